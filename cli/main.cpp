@@ -16,6 +16,7 @@
 #include "convert/map_writer.h"
 #include "converter-ui/file_summary.h"
 #include "converter-ui/string_table.h"
+#include "platform/error_text.h"
 #include "platform/mmio.h"
 #include "riff/flavour_classifier.h"
 #include "riff/riff_file.h"
@@ -50,8 +51,10 @@ constexpr char kMapUsage[] =
     "a number for every video and audio chunk, the index entries, and one line\n"
     "per JPEG marker segment of every Motion-JPEG frame. Lines end in CR LF.\n"
     "\n"
+    "The map is written beside OUTPUT under a temporary name and put in place\n"
+    "when it is complete (into a FIFO or a device it is written straight).\n"
     "On a terminal a progress bar shows on standard error; releasing Esc or\n"
-    "pressing Ctrl-C stops after the current chunk and keeps the partial map.\n"
+    "pressing Ctrl-C stops after the current chunk and writes nothing.\n"
     "\n"
     "Exit status: 0 done, 1 failed, 2 usage error, 130 cancelled.\n";
 
@@ -72,7 +75,8 @@ constexpr char kConvertUsage[] =
     "A question about the input is answered by --yes or --no; without either it\n"
     "is asked on the terminal, or answered No when there is none. --lang picks the\n"
     "language of the messages (default: from LC_ALL, LC_MESSAGES or LANG).\n"
-    "Releasing Esc or pressing Ctrl-C cancels; nothing is written then.\n"
+    "Releasing Esc, Ctrl-C, SIGTERM or SIGHUP cancels; nothing is written then\n"
+    "(exit status 130, 143 or 129).\n"
     "\n"
     "Exit status: 0 done, 1 refused, declined or failed, 2 usage error, 130 cancelled.\n";
 
@@ -172,7 +176,7 @@ std::optional<int> ParseMode(const std::string& text) {
 bool CheckRiffInput(const std::string& name) {
   riff::RiffFile file;
   if (!file.Open(name, platform::MMIO_DENYWRITE)) {
-    Fail("cannot open " + Quoted(name) + ": " + std::strerror(file.openError()));
+    Fail("cannot open " + Quoted(name) + ": " + platform::ErrorText(file.openError()));
     return false;
   }
   riff::ChunkRecord first;
@@ -182,6 +186,50 @@ bool CheckRiffInput(const std::string& name) {
     return false;
   }
   return true;
+}
+
+// The exit status for a run that a signal ended: 128 + its number, as a
+// shell reports a program that the signal killed (130 for Ctrl-C).
+int CancelledStatus(const cli::TerminalProgress& progress) {
+  const int number = progress.endingSignal();
+  return number != 0 ? 128 + number : kExitCancelled;
+}
+
+// Reports how the job's run of `mode` ended and returns the exit status.
+int ReportJob(const convert::ConversionJob& job, const cli::CliJobHost& host,
+              const cli::TerminalProgress& progress, const std::string& input,
+              const std::string& output, bool mapCommand) {
+  if (progress.endingSignal() != 0 && job.outcome() != convert::JobOutcome::kDone &&
+      job.outcome() != convert::JobOutcome::kInputEndedEarly) {
+    std::fprintf(stderr, "%s: cancelled; nothing was written\n", kProgram);
+    return CancelledStatus(progress);
+  }
+  switch (job.outcome()) {
+    case convert::JobOutcome::kDone:
+      return kExitOk;
+    case convert::JobOutcome::kInputEndedEarly:
+      if (mapCommand) {
+        std::fprintf(stderr,
+                     "%s: warning: %s ends early, at byte %lld, inside a list; the map stops "
+                     "there\n",
+                     kProgram, Quoted(input).c_str(), static_cast<long long>(job.inputEnd()));
+        return kExitOk;
+      }
+      return Fail("warning: " + Quoted(input) + " ends early, at byte " +
+                  std::to_string(job.inputEnd()) + "; " + Quoted(output) +
+                  " holds what was there, as a complete file");
+    case convert::JobOutcome::kCancelled:
+      std::fprintf(stderr, "%s: cancelled; nothing was written\n", kProgram);
+      return CancelledStatus(progress);
+    case convert::JobOutcome::kDeclined:
+      return Fail("not converted; nothing was written");
+    case convert::JobOutcome::kRefused:
+      if (!host.showedMessage() && !job.failureText().empty()) Fail(job.failureText());
+      return kExitFailed;
+    case convert::JobOutcome::kFailed:
+      return Fail(job.failureText());
+  }
+  return kExitFailed;
 }
 
 int RunMap(std::vector<std::string> args) {
@@ -197,25 +245,12 @@ int RunMap(std::vector<std::string> args) {
   }
   if (!CheckRiffInput(input)) return kExitFailed;
 
+  cli::CliJobHost host(cli::LanguageBaseFromLocale(), std::nullopt);
   cli::TerminalProgress progress("Mapping");
-  convert::MapWriter map(&progress, output);
-  if (!map.outputOpen()) {
-    return Fail("cannot create " + Quoted(output) + ": " + std::strerror(map.outputError()));
-  }
-  const int succeeded = map.Run(input, platform::MMIO_DENYWRITE);
+  convert::ConversionJob job(&host, &progress);
+  job.Execute(input, output, static_cast<int>(convert::ConversionMode::kAviToText));
   progress.Finish();
-  if (!succeeded) return Fail(convert::DescribeWalkFailure(map, map.outputError(), input, output));
-  if (map.cancelled()) {
-    std::fprintf(stderr, "%s: cancelled; %s holds the map as far as it got\n", kProgram,
-                 Quoted(output).c_str());
-    return kExitCancelled;
-  }
-  if (map.inputEndedEarly()) {
-    std::fprintf(stderr,
-                 "%s: warning: %s ends early, at byte %lld, inside a list; the map stops there\n",
-                 kProgram, Quoted(input).c_str(), static_cast<long long>(map.inputEnd()));
-  }
-  return kExitOk;
+  return ReportJob(job, host, progress, input, output, true);
 }
 
 int RunConvert(std::vector<std::string> args) {
@@ -243,33 +278,15 @@ int RunConvert(std::vector<std::string> args) {
   }
   struct stat st {};
   if (stat(input.c_str(), &st) != 0) {
-    return Fail("cannot open " + Quoted(input) + ": " + std::strerror(errno));
+    return Fail("cannot open " + Quoted(input) + ": " + platform::ErrorText(errno));
   }
 
   cli::CliJobHost host(options.languageBase, options.answer);
   cli::TerminalProgress progress(textMode ? "Mapping" : "Converting");
   convert::ConversionJob job(&host, &progress);
-  const int done = job.Execute(input, output, *mode);
+  job.Execute(input, output, *mode);
   progress.Finish();
-  switch (job.outcome()) {
-    case convert::JobOutcome::kDone:
-      return done ? kExitOk : kExitFailed;
-    case convert::JobOutcome::kInputEndedEarly:
-      return Fail("warning: " + Quoted(input) + " ends early, at byte " +
-                  std::to_string(job.inputEnd()) + "; " + Quoted(output) +
-                  " holds what was there, as a complete file");
-    case convert::JobOutcome::kCancelled:
-      std::fprintf(stderr, "%s: cancelled; nothing was written\n", kProgram);
-      return kExitCancelled;
-    case convert::JobOutcome::kDeclined:
-      return Fail("not converted; nothing was written");
-    case convert::JobOutcome::kRefused:
-      if (!host.showedMessage() && !job.failureText().empty()) Fail(job.failureText());
-      return kExitFailed;
-    case convert::JobOutcome::kFailed:
-      return Fail(job.failureText());
-  }
-  return kExitFailed;
+  return ReportJob(job, host, progress, input, output, false);
 }
 
 int RunClassify(std::vector<std::string> args) {
@@ -280,7 +297,7 @@ int RunClassify(std::vector<std::string> args) {
   if (args.size() != 1) return UsageError("classify takes INPUT", kClassifyUsage);
   struct stat st {};
   if (stat(args[0].c_str(), &st) != 0) {
-    return Fail("cannot open " + Quoted(args[0]) + ": " + std::strerror(errno));
+    return Fail("cannot open " + Quoted(args[0]) + ": " + platform::ErrorText(errno));
   }
   riff::FlavourClassifier classifier;
   std::printf("0x%04x\n", classifier.Classify(args[0]));
@@ -299,7 +316,7 @@ int RunInfo(std::vector<std::string> args) {
   const std::string& input = args[0];
   riff::RiffFile file;
   if (!file.Open(input, platform::MMIO_DENYWRITE)) {
-    return Fail("cannot open " + Quoted(input) + ": " + std::strerror(file.openError()));
+    return Fail("cannot open " + Quoted(input) + ": " + platform::ErrorText(file.openError()));
   }
   file.Close();
   const int base = options.languageBase;

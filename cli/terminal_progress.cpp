@@ -15,20 +15,28 @@ namespace {
 constexpr int kBarWidth = 40;
 constexpr char kEscape = 0x1B;
 
-std::atomic<bool> interrupted{false};
+// The signals that end a run as Esc does: the run stops after the current
+// chunk and removes what it had begun to write.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-extern "C" void OnInterrupt(int) {
+std::atomic<bool> interrupted{false};
+std::atomic<int> arrivedSignal{0};
+
+extern "C" void OnInterrupt(int number) {
   interrupted.store(true);
+  int none = 0;
+  arrivedSignal.compare_exchange_strong(none, number);
 }
 
 }  // namespace
 
 TerminalProgress::TerminalProgress(std::string label) : label_(std::move(label)) {
   interrupted.store(false);
+  arrivedSignal.store(0);
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
+  for (int number : kEndingSignals) sigaction(number, &action, nullptr);
 
   showBar_ = isatty(STDERR_FILENO) != 0;
   if (isatty(STDIN_FILENO) != 0 && tcgetattr(STDIN_FILENO, &savedTerminal_) == 0) {
@@ -43,7 +51,11 @@ TerminalProgress::TerminalProgress(std::string label) : label_(std::move(label))
 TerminalProgress::~TerminalProgress() {
   Finish();
   if (readKeys_) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal_);
-  signal(SIGINT, SIG_DFL);
+  for (int number : kEndingSignals) signal(number, SIG_DFL);
+}
+
+int TerminalProgress::endingSignal() const {
+  return arrivedSignal.load();
 }
 
 void TerminalProgress::SetRange(uint32_t maximum) {

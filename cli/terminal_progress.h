@@ -1,7 +1,8 @@
 // TerminalProgress: the command line's side of the walk progress protocol.
 // It draws a progress bar on standard error while that is a terminal, and
 // reports a cancel when Esc is released on the terminal (read from standard
-// input in non-canonical mode) or when Ctrl-C (SIGINT) arrives. The object
+// input in non-canonical mode) or when Ctrl-C (SIGINT), SIGTERM or SIGHUP
+// arrives. The object
 // puts the terminal back as it found it when it is destroyed; only one may
 // exist at a time.
 #pragma once
@@ -29,6 +30,9 @@ class TerminalProgress : public riff::WalkProgress {
 
   // Clears the bar's line, so that a message can follow.
   void Finish();
+  // The first of SIGINT, SIGTERM and SIGHUP that arrived while the object
+  // lived, else 0.
+  int endingSignal() const;
 
  private:
   void Draw();

@@ -1,11 +1,16 @@
 #include "convert/conversion_job.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "convert/conversion_walker.h"
 #include "convert/map_writer.h"
 #include "convert/output_file.h"
 #include "convert/text_format.h"
+#include "platform/error_text.h"
 #include "riff/flavour_classifier.h"
 #include "riff/riff_file.h"
 
@@ -41,18 +46,40 @@ std::string Quoted(const std::string& name) {
   return "'" + name + "'";
 }
 
+// What identifies a file's content for the question "is it still what was
+// read": where it lives, its size and its modification time.
+struct FileState {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  bool operator==(const FileState& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+  }
+};
+
+std::optional<FileState> StateOf(const std::string& name) {
+  struct stat st {};
+  if (stat(name.c_str(), &st) != 0) return std::nullopt;
+  return FileState{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
 }  // namespace
 
 std::string DescribeWalkFailure(const riff::RiffWalker& walker, int outputError,
                                 const std::string& input, const std::string& output) {
   if (walker.inputOpenError() != 0) {
-    return "cannot open " + Quoted(input) + ": " + std::strerror(walker.inputOpenError());
+    return "cannot open " + Quoted(input) + ": " + platform::ErrorText(walker.inputOpenError());
   }
   if (walker.status() == riff::RiffWalker::kStatusOutOfMemory) {
     return "out of memory while reading " + Quoted(input);
   }
+  if (walker.status() == riff::RiffWalker::kStatusInputRefused) {
+    return Quoted(input) + ": " + walker.inputProblem() + "; nothing was written";
+  }
   const int error = outputError != 0 ? outputError : walker.fileError();
-  return "cannot write " + Quoted(output) + ": " + std::strerror(error);
+  return "cannot write " + Quoted(output) + ": " + platform::ErrorText(error);
 }
 
 std::string ConversionJob::Message(int id, const std::string& name) {
@@ -80,6 +107,14 @@ int ConversionJob::Execute(const std::string& input, const std::string& output, 
   inputEnd_ = 0;
   if (mode < 0 || mode >= kModeCount) return 0;
   const auto which = static_cast<ConversionMode>(mode);
+  // A destination that can never take the output is refused before the
+  // input is read. Only the text map can stream into a FIFO or a device; a
+  // conversion goes back to fix sizes.
+  if (const int refused = CheckDestination(output, which == ConversionMode::kAviToText)) {
+    return Fail("cannot write " + Quoted(output) + ": " + platform::ErrorText(refused) +
+                (refused == EISDIR ? "; name a file" : "; a conversion needs a regular file") +
+                ", so nothing was read or written");
+  }
 
   if (which == ConversionMode::kAviToText) {
     FlavourClassifier classifier;
@@ -171,11 +206,21 @@ bool ConversionJob::RefuseMultipleForms(const std::string& input) {
 }
 
 int ConversionJob::RunConversion(const std::string& input, const std::string& output, int mode) {
+  // An output that is the input itself (in place) may only replace it as
+  // the conversion read it.
+  std::optional<FileState> inputBefore = StateOf(input);
+  if (inputBefore) {
+    const std::optional<FileState> outputBefore = StateOf(output);
+    if (!outputBefore || outputBefore->device != inputBefore->device ||
+        outputBefore->inode != inputBefore->inode) {
+      inputBefore.reset();
+    }
+  }
   OutputFile out(output);
   if (!out.Create()) {
     const std::string message = Message(kCannotWrite, output);
     if (!message.empty()) host_->ShowError(message);
-    return Fail("cannot create " + Quoted(output) + ": " + std::strerror(out.error()));
+    return Fail("cannot create " + Quoted(output) + ": " + platform::ErrorText(out.error()));
   }
   host_->SetWaitCursor(true);
   ConversionWalker walker(progress_);
@@ -187,16 +232,24 @@ int ConversionJob::RunConversion(const std::string& input, const std::string& ou
   if (walker.status() == riff::RiffWalker::kStatusCannotCreateOutput) {
     const std::string message = Message(kCannotWrite, output);
     if (!message.empty()) host_->ShowError(message);
-    return Fail("cannot create " + Quoted(output) + ": " + std::strerror(walker.outputError()));
+    return Fail("cannot create " + Quoted(output) + ": " +
+                platform::ErrorText(walker.outputError()));
   }
   if (!walked) return Fail(DescribeWalkFailure(walker, walker.outputError(), input, output));
   if (walker.cancelled()) {
     outcome_ = JobOutcome::kCancelled;
     return 0;
   }
+  if (inputBefore && StateOf(input) != inputBefore) {
+    // Converting in place a file that changed while it was read (a capture
+    // still being written): replacing it would lose what was added.
+    return Fail(Quoted(input) +
+                " changed while it was converted (is another program still writing it?); it was "
+                "not replaced");
+  }
   if (!out.Commit()) {
     return Fail("cannot put the output in place as " + Quoted(output) + ": " +
-                std::strerror(out.error()));
+                platform::ErrorText(out.error()));
   }
   outcome_ = walker.inputEndedEarly() ? JobOutcome::kInputEndedEarly : JobOutcome::kDone;
   inputEnd_ = walker.inputEnd();
@@ -206,7 +259,7 @@ int ConversionJob::RunConversion(const std::string& input, const std::string& ou
 int ConversionJob::RunMap(const std::string& input, const std::string& output) {
   OutputFile out(output);
   if (!out.Create()) {
-    return Fail("cannot create " + Quoted(output) + ": " + std::strerror(out.error()));
+    return Fail("cannot create " + Quoted(output) + ": " + platform::ErrorText(out.error()));
   }
   host_->SetWaitCursor(true);
   MapWriter map(progress_, out.temporaryName());
@@ -219,7 +272,7 @@ int ConversionJob::RunMap(const std::string& input, const std::string& output) {
   }
   if (!out.Commit()) {
     return Fail("cannot put the map in place as " + Quoted(output) + ": " +
-                std::strerror(out.error()));
+                platform::ErrorText(out.error()));
   }
   outcome_ = map.inputEndedEarly() ? JobOutcome::kInputEndedEarly : JobOutcome::kDone;
   inputEnd_ = map.inputEnd();

@@ -13,11 +13,11 @@ namespace {
 using riff::ChunkRecord;
 using riff::FourCC;
 
-constexpr int64_t kInitialFrameSize = 12288;
+// Chunks too large to load are copied in pieces of this size.
+constexpr int64_t kCopyPiece = int64_t{1} << 20;
 constexpr uint32_t kExtraBufferSize = 8192;  // added to the main header's buffer size
-constexpr int64_t kFrameSlack = 2048;
+constexpr size_t kFrameSlack = 2048;
 constexpr size_t kSuggestedBufferOffset = 28;  // in "avih"
-constexpr size_t kStreamBufferOffset = 36;     // in "strh"
 constexpr size_t kFieldNumberOffset = 4;       // in an "AVI1" APP0 payload
 constexpr size_t kFlavourNameSize = 4;
 const uint8_t kPad[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -61,7 +61,6 @@ int ConversionWalker::Begin(riff::RiffFile& file) {
   imageCount_ = 0;
   leadSpan_ = firstSpan_ = secondSpan_ = ImageSpan{};
   progress_.Reset();
-  maxFrameSize_ = kInitialFrameSize;
   return RiffWalker::Begin(file);
 }
 
@@ -71,9 +70,6 @@ int ConversionWalker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, rif
   if (progress_.EscapeReleased()) result = -1;
 
   const FourCC id = chunk.ckid;
-  // The frame buffers grow with the sizes the headers announce, but never
-  // beyond what the input file holds.
-  const int64_t fileSize = file.Size();
   if (chunk.HoldsChildren()) {
     if (chunk.IsRiff()) progress_.SetRangeFrom(chunk.cksize);
     writer_.WriteChunk(chunk, nullptr, 0);
@@ -82,30 +78,25 @@ int ConversionWalker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, rif
     if (loaded && parent != nullptr && parent->IsListOf(FourCC("hdrl")) &&
         chunkBuffer_.Length() >= kSuggestedBufferOffset + 4) {
       uint8_t* field = chunkBuffer_.Data() + kSuggestedBufferOffset;
-      const uint32_t size = platform::ReadLE32(field) + kExtraBufferSize;
-      platform::WriteLE32(field, size);
-      maxFrameSize_ = std::min<int64_t>(size, fileSize);
-    }
-    writer_.WriteChunk(chunk, chunkBuffer_.Data(), chunkBuffer_.Length());
-  } else if (id == FourCC("strh")) {
-    const bool loaded = chunkBuffer_.LoadChunk(file, chunk.cksize);
-    if (loaded && parent != nullptr && parent->IsListOf(FourCC("strl")) &&
-        chunkBuffer_.Length() >= kStreamBufferOffset + 4) {
-      const int64_t size = platform::ReadLE32(chunkBuffer_.Data() + kStreamBufferOffset);
-      maxFrameSize_ = std::max(maxFrameSize_, std::min(size, fileSize));
+      platform::WriteLE32(field, platform::ReadLE32(field) + kExtraBufferSize);
     }
     writer_.WriteChunk(chunk, chunkBuffer_.Data(), chunkBuffer_.Length());
   } else if (id == FourCC("idx1") || id == FourCC("JUNK")) {
     // Neither is copied: the writer drops filler and writes its own index.
     writer_.WriteChunk(chunk, nullptr, 0);
-  } else {
-    chunkBuffer_.Reserve(static_cast<size_t>(maxFrameSize_ + kFrameSlack), false);
-    if (chunkBuffer_.LoadChunk(file, chunk.cksize)) {
-      if (chunk.IsFrame()) {
-        RebuildFrame(chunk);
-      } else {
-        writer_.WriteChunk(chunk, chunkBuffer_.Data(), chunkBuffer_.Length());
-      }
+  } else if (chunk.cksize > ChunkBuffer::kLargestLoad) {
+    if (chunk.IsFrame()) {
+      throw riff::InputError("the frame at byte " + std::to_string(chunk.Start()) + " claims " +
+                             std::to_string(chunk.cksize) + " bytes, more than the " +
+                             std::to_string(ChunkBuffer::kLargestLoad >> 20) +
+                             " MiB that any real frame holds");
+    }
+    CopyInPieces(chunk, file);
+  } else if (chunkBuffer_.LoadChunk(file, chunk.cksize)) {
+    if (chunk.IsFrame()) {
+      RebuildFrame(chunk);
+    } else {
+      writer_.WriteChunk(chunk, chunkBuffer_.Data(), chunkBuffer_.Length());
     }
   }
   if (chunk.IsListOf(FourCC("movi"))) writer_.MarkMovi();
@@ -120,6 +111,21 @@ int ConversionWalker::AfterChunk(const ChunkRecord& chunk, const ChunkRecord* pa
   if (chunk.IsListOf(FourCC("movi"))) writer_.StopIndexing();
   CheckOutput();
   return RiffWalker::AfterChunk(chunk, parent, file);
+}
+
+void ConversionWalker::CopyInPieces(const ChunkRecord& chunk, riff::RiffFile& file) {
+  // Only the bytes that are there are copied; a chunk the file cuts short is
+  // ended where the file ends, with its true size.
+  writer_.BeginChunk(chunk, false);
+  for (int64_t left = chunk.cksize; left > 0;) {
+    const auto piece = static_cast<size_t>(std::min<int64_t>(left, kCopyPiece));
+    chunkBuffer_.Reserve(piece, false);
+    const int64_t read = file.Read(chunkBuffer_.Data(), static_cast<int64_t>(piece));
+    if (read <= 0) break;
+    writer_.WriteBytes(chunkBuffer_.Data(), static_cast<size_t>(read));
+    CheckOutput();
+    left -= read;
+  }
 }
 
 void ConversionWalker::RebuildFrame(const ChunkRecord& chunk) {
@@ -152,7 +158,9 @@ SegmentWriter& ConversionWalker::ImageWriter() {
 
 int ConversionWalker::BeginSegments(ChunkBuffer& buffer) {
   ++imageCount_;
-  ImageWriter().Prepare(static_cast<size_t>(maxFrameSize_ + kFrameSlack));
+  // Room for the frame's bytes plus what the rebuild adds; the writer grows
+  // beyond that by itself should a frame need it.
+  ImageWriter().Prepare(buffer.Length() + kFrameSlack);
   inFirstImage_ = true;
   commentDone_ = false;
   secondImageSeen_ = false;

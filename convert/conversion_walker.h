@@ -73,6 +73,8 @@ class ConversionWalker : public riff::RiffWalker, public JpegSegmentWalker {
 
   SegmentWriter& ImageWriter();
   void RebuildFrame(const riff::ChunkRecord& chunk);
+  // Copies a chunk too large to load, one piece at a time.
+  void CopyInPieces(const riff::ChunkRecord& chunk, riff::RiffFile& file);
   void WriteImage(const ImageSpan& span, bool withBoardFill);
   // Raises riff::FileError once the output has lost data, so the walk ends.
   void CheckOutput();
@@ -88,7 +90,6 @@ class ConversionWalker : public riff::RiffWalker, public JpegSegmentWalker {
   ImageSpan leadSpan_;
   ImageSpan firstSpan_;
   ImageSpan secondSpan_;
-  int64_t maxFrameSize_ = 0;
   bool inFirstImage_ = false;
   bool commentDone_ = false;
   bool secondImageSeen_ = false;  // this frame chunk holds a second image

@@ -116,7 +116,10 @@ int MapWriter::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, riff::Riff
     // rest, whether the chunk is whole in the file is what counts.
     const bool whole = file.BytesLeft() >= chunk.cksize;
     if (chunk.IsFrame()) {
-      if (state_.listJpegMarkers) {
+      if (state_.listJpegMarkers && chunk.cksize > riff::ChunkBuffer::kLargestLoad) {
+        AppendFormat(&state_.tailText, " (%u bytes: larger than any real frame, not listed)",
+                     chunk.cksize);
+      } else if (state_.listJpegMarkers) {
         if (buffer_.LoadChunk(file, chunk.cksize)) markerLister_.WalkSegments(buffer_);
       } else if (whole) {
         AppendFormat(&state_.tailText, " Frame[%d]", ++state_.videoFrameNumber);
@@ -133,21 +136,25 @@ int MapWriter::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, riff::Riff
 }
 
 void MapWriter::DescribeIndex(riff::RiffFile& file, const ChunkRecord& chunk) {
-  if (!buffer_.LoadChunk(file, chunk.cksize)) return;
+  // An index is listed only when the file holds all of it; it is read and
+  // written a block of entries at a time, whatever its size.
+  if (file.BytesLeft() < chunk.cksize) return;
   std::string text;
   const std::string frame = "\n            " + state_.indent + "----------------------";
   text += frame;
-  const uint8_t* entry = buffer_.Data();
-  for (size_t left = buffer_.Length(); left >= kIndexEntrySize; left -= kIndexEntrySize) {
-    const FourCC entryId(ReadLE32(entry));
-    AppendFormat(&text, "\n            %s%c%c%c%c  0x%08x 0x%08x", state_.indent.c_str(),
-                 entryId.At(0), entryId.At(1), entryId.At(2), entryId.At(3), ReadLE32(entry + 8),
-                 ReadLE32(entry + 12));
-    entry += kIndexEntrySize;
-    if (text.size() > (1u << 16)) {
-      WriteText(text);
-      text.clear();
+  uint8_t block[kIndexEntrySize * 4096];
+  for (int64_t left = chunk.cksize - chunk.cksize % kIndexEntrySize; left > 0;) {
+    const auto want = static_cast<int64_t>(std::min<int64_t>(left, sizeof block));
+    if (file.Read(block, want) != want) return;
+    left -= want;
+    for (const uint8_t* entry = block; entry < block + want; entry += kIndexEntrySize) {
+      const FourCC entryId(ReadLE32(entry));
+      AppendFormat(&text, "\n            %s%c%c%c%c  0x%08x 0x%08x", state_.indent.c_str(),
+                   entryId.At(0), entryId.At(1), entryId.At(2), entryId.At(3), ReadLE32(entry + 8),
+                   ReadLE32(entry + 12));
     }
+    WriteText(text);
+    text.clear();
   }
   text += frame;
   WriteText(text);

@@ -9,13 +9,45 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/error_text.h"
+
 namespace convert {
+
+int CheckDestination(const std::string& name, bool streamAllowed) {
+  struct stat st {};
+  if (stat(name.c_str(), &st) != 0) return 0;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode) && !streamAllowed) return platform::kErrorNotRegularFile;
+  return 0;
+}
 
 OutputFile::~OutputFile() {
   if (!committed_) Discard();
 }
 
 bool OutputFile::Create() {
+  struct stat st {};
+  if (lstat(finalName_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // The link stays; what it points to is replaced.
+    char* target = realpath(finalName_.c_str(), nullptr);
+    if (target == nullptr) {
+      error_ = errno;
+      return false;
+    }
+    finalName_ = target;
+    free(target);
+  }
+  if (stat(finalName_.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      error_ = EISDIR;
+      return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      stream_ = true;
+      temporaryName_ = finalName_;
+      return true;
+    }
+  }
   const size_t slash = finalName_.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : finalName_.substr(0, slash + 1);
   std::string pattern = folder + (slash == std::string::npos ? "/" : "") + ".clipmill-XXXXXX.part";
@@ -33,10 +65,20 @@ bool OutputFile::Create() {
 
 bool OutputFile::Commit() {
   if (temporaryName_.empty()) return false;
+  if (stream_) {
+    committed_ = true;
+    return true;
+  }
   struct stat existing {};
   mode_t mode = 0666;
   if (stat(finalName_.c_str(), &existing) == 0) {
     mode = existing.st_mode & 07777;
+    // The owner and group stay where the user may keep them (a user who is
+    // not root can keep a group of theirs, and the owner only if it is them).
+    if (chown(temporaryName_.c_str(), existing.st_uid, existing.st_gid) != 0 &&
+        chown(temporaryName_.c_str(), static_cast<uid_t>(-1), existing.st_gid) != 0) {
+      // The new file keeps the user's own owner and group.
+    }
   } else {
     const mode_t mask = umask(0);
     umask(mask);
@@ -53,7 +95,7 @@ bool OutputFile::Commit() {
 }
 
 void OutputFile::Discard() {
-  if (!temporaryName_.empty()) unlink(temporaryName_.c_str());
+  if (!temporaryName_.empty() && !stream_) unlink(temporaryName_.c_str());
   temporaryName_.clear();
 }
 

@@ -4,11 +4,22 @@
 // name; what a killed run leaves is a hidden ".clipmill-*.part" file that
 // nothing reads. The object removes its temporary file unless Commit
 // succeeded.
+//
+// The final name is taken as the user means it: a symbolic link stays and
+// its target receives the output (the temporary file goes beside the
+// target); an existing folder is refused; a FIFO, character device or socket
+// is never replaced or removed: it is a stream, written straight into, which
+// only outputs that never go back can use.
 #pragma once
 
 #include <string>
 
 namespace convert {
+
+// Why `name` cannot take an output before any work is done: EISDIR for a
+// folder, platform::kErrorNotRegularFile for a FIFO, device or socket when
+// `streamAllowed` is false; 0 when it can (a missing name can).
+int CheckDestination(const std::string& name, bool streamAllowed);
 
 class OutputFile {
  public:
@@ -17,12 +28,17 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Creates a new, empty temporary file in the final name's folder. False
-  // with error() set when the folder cannot hold one.
+  // Creates a new, empty temporary file in the final name's folder (for a
+  // stream, names the stream itself). False with error() set when the final
+  // name is a folder (EISDIR) or the folder cannot hold a file.
   bool Create();
+  // Where the output is to be written: the temporary file, or the stream.
   const std::string& temporaryName() const { return temporaryName_; }
+  // True when the final name is a FIFO, character device or socket.
+  bool IsStream() const { return stream_; }
   // Renames the temporary file over the final name (atomically, keeping the
-  // replaced file's permissions when there was one). False with error() set.
+  // replaced file's permission bits, and its owner and group where the user
+  // may set them). False with error() set.
   bool Commit();
   // Removes the temporary file.
   void Discard();
@@ -30,6 +46,7 @@ class OutputFile {
 
  private:
   std::string finalName_;
+  bool stream_ = false;
   std::string temporaryName_;
   int error_ = 0;
   bool committed_ = false;

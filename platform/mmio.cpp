@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/byte_order.h"
+#include "platform/error_text.h"
 
 namespace platform {
 namespace {
@@ -96,11 +97,28 @@ std::unique_ptr<MmioStorage> OpenDiskStorage(const char* name, uint32_t mode) {
   } else {
     flags |= O_RDONLY;
   }
-  int fd = ::open(name, flags, 0666);
-  if (fd < 0) return nullptr;
+  // Opened without blocking, so that a FIFO or a device cannot hold the open
+  // forever; anything but a regular file is refused before a byte is moved.
+  int fd = ::open(name, flags | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat st {};
+    errno = error == ENXIO && ::stat(name, &st) == 0 && !S_ISREG(st.st_mode) ? kErrorNotRegularFile
+                                                                             : error;
+    return nullptr;
+  }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  int error = 0;
+  if (::fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    error = EISDIR;
+  } else if (!S_ISREG(st.st_mode)) {
+    error = kErrorNotRegularFile;
+  } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
     ::close(fd);
     errno = error;
     return nullptr;
@@ -266,6 +284,14 @@ int64_t mmioSeek(HMMIO handle, int64_t offset, int origin) {
 
 int64_t mmioSize(HMMIO handle) {
   return handle == nullptr ? -1 : handle->size;
+}
+
+int64_t mmioStoredSize(HMMIO handle) {
+  if (handle == nullptr) return -1;
+  const int64_t stored = handle->storage->Size();
+  if (stored < 0) return handle->size;
+  const int64_t buffered = handle->bufferStart + static_cast<int64_t>(handle->dirtyEnd);
+  return std::max(stored, buffered);
 }
 
 uint32_t mmioFlush(HMMIO handle) {

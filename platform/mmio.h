@@ -72,7 +72,8 @@ class MmioStorage {
 };
 
 // Opens `name` on disk for the given open mode. Returns none with errno set
-// on failure (a folder is refused with EISDIR).
+// on failure: a folder is refused with EISDIR, a FIFO, device or socket with
+// kErrorNotRegularFile (platform/error_text.h), without waiting for a peer.
 std::unique_ptr<MmioStorage> OpenDiskStorage(const char* name, uint32_t mode);
 
 // Optional extra information for mmioOpenA.
@@ -98,8 +99,12 @@ int64_t mmioWrite(HMMIO handle, const void* source, int64_t count);
 // Moves the position; returns the new position, or -1 (position unchanged)
 // when it would be negative. Seeking past the end is allowed.
 int64_t mmioSeek(HMMIO handle, int64_t offset, int origin);
-// Size of the file, counting bytes still in the buffer.
+// Size of the file, counting bytes still in the buffer. For a file opened
+// for reading this is its size when it was opened.
 int64_t mmioSize(HMMIO handle);
+// Size of the file as the storage has it now (a file that another program
+// shortened or extended since it was opened), counting buffered bytes.
+int64_t mmioStoredSize(HMMIO handle);
 // Writes buffered data out now; MMSYSERR_NOERROR or MMIOERR_CANNOTWRITE.
 uint32_t mmioFlush(HMMIO handle);
 

@@ -13,6 +13,20 @@
 namespace riff {
 namespace {
 constexpr size_t kMinimumAllocation = 256;
+// The first piece LoadChunk reads before the storage grows with the data.
+constexpr int64_t kFirstLoadPiece = int64_t{1} << 20;
+}  // namespace
+
+void ChunkBuffer::Grow(size_t count) {
+  if (storage_ && capacity_ >= count) return;
+  Reallocate(std::max({count, capacity_ * 2, kMinimumAllocation}));
+}
+
+void ChunkBuffer::Reallocate(size_t size) {
+  auto fresh = std::make_unique_for_overwrite<uint8_t[]>(size);
+  if (storage_ && length_ != 0) std::memcpy(fresh.get(), storage_.get(), length_);
+  storage_ = std::move(fresh);
+  capacity_ = size;
 }
 
 bool ChunkBuffer::Reserve(size_t count, bool keep) {
@@ -62,10 +76,9 @@ size_t ChunkBuffer::Read(void* destination, size_t count) {
 }
 
 size_t ChunkBuffer::Write(const void* source, size_t count) {
-  const size_t offset = cursor_;
-  if (offset + count > length_) {
-    Reserve(offset + count, true);
-    cursor_ = offset;
+  if (cursor_ + count > length_) {
+    Grow(cursor_ + count);
+    length_ = cursor_ + count;
   }
   if (count != 0) std::memcpy(storage_.get() + cursor_, source, count);
   cursor_ += count;
@@ -73,13 +86,21 @@ size_t ChunkBuffer::Write(const void* source, size_t count) {
 }
 
 bool ChunkBuffer::LoadChunk(RiffFile& file, uint32_t count) {
-  const auto available = static_cast<size_t>(std::min<int64_t>(count, file.BytesLeft()));
-  Reserve(available, false);
-  const int64_t read =
-      available == 0 ? 0 : file.Read(storage_.get(), static_cast<int64_t>(available));
-  length_ = read > 0 ? static_cast<size_t>(read) : 0;
-  cursor_ = 0;
-  return read >= 0 && length_ == count;
+  length_ = cursor_ = 0;
+  if (count > kLargestLoad) return false;
+  if (!storage_) {
+    const int64_t there = std::min<int64_t>({count, file.BytesLeft(), kFirstLoadPiece});
+    Reallocate(std::max(static_cast<size_t>(there), kMinimumAllocation));
+  }
+  while (length_ < count) {
+    if (length_ == capacity_) Reallocate(std::min<size_t>(count, capacity_ * 2));
+    const size_t piece = std::min<size_t>(count, capacity_) - length_;
+    const int64_t read = file.Read(storage_.get() + length_, static_cast<int64_t>(piece));
+    if (read <= 0) return false;
+    length_ += static_cast<size_t>(read);
+    if (static_cast<size_t>(read) < piece) return false;
+  }
+  return true;
 }
 
 int64_t ChunkBuffer::FindMarker(uint8_t second) const {

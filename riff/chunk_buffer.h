@@ -3,6 +3,9 @@
 // assembled in it. The buffer owns its storage; storage is reused from load
 // to load and grows only when asked for more than it holds, so a sequence of
 // frames allocates only when a frame is larger than every frame before it.
+// Growth follows the bytes really read or written, never a size that a header
+// claims, and it is geometric, so a frame of many small segments costs linear
+// time.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +20,10 @@ class RiffFile;
 
 class ChunkBuffer {
  public:
+  // The largest payload LoadChunk takes. No board or camera writes a frame
+  // anywhere near this; a chunk that claims more is damaged or not a frame.
+  static constexpr size_t kLargestLoad = size_t{64} << 20;
+
   ChunkBuffer() = default;
   ChunkBuffer(const ChunkBuffer&) = delete;
   ChunkBuffer& operator=(const ChunkBuffer&) = delete;
@@ -35,12 +42,15 @@ class ChunkBuffer {
   int64_t Seek(int64_t offset, int origin);
   // Copies at most `count` bytes from the cursor and advances it.
   size_t Read(void* destination, size_t count);
-  // Copies `count` bytes to the cursor, growing the content as needed.
+  // Copies `count` bytes to the cursor, growing the content as needed (the
+  // storage at least doubles when it has to grow).
   size_t Write(const void* source, size_t count);
   // Loads the next `count` bytes of `file` (right after a Descend, the
   // chunk's payload) and puts the cursor at 0. False, with the length at
-  // the bytes that were read, when the file holds fewer than `count` bytes:
-  // a size claim beyond the end of the file is never allocated.
+  // the bytes that were read, when the file holds fewer than `count` bytes.
+  // The storage grows as the bytes arrive, so a size claim beyond what the
+  // file really yields is never allocated. A `count` above kLargestLoad
+  // reads nothing and returns false.
   bool LoadChunk(RiffFile& file, uint32_t count);
 
   // JPEG segments (see JpegMarker).
@@ -78,6 +88,13 @@ class ChunkBuffer {
   uint8_t* AtCursor() { return storage_.get() + cursor_; }
 
  private:
+  // Makes the storage hold at least `count` bytes, at least doubling it,
+  // keeping the content. Length and cursor stay.
+  void Grow(size_t count);
+  // Moves the content into fresh storage of exactly `size` bytes.
+  // REQUIRES: size >= length.
+  void Reallocate(size_t size);
+
   std::unique_ptr<uint8_t[]> storage_;
   size_t capacity_ = 0;
   size_t length_ = 0;

@@ -48,27 +48,42 @@ TEST(ChunkBuffer, SeekClampsToTheContent) {
 TEST(ChunkBuffer, ReadStopsAtTheEndAndWriteGrowsKeepingContent) {
   ChunkBuffer buffer;
   buffer.Write("0123456789", 10);
-  EXPECT_EQ(buffer.Capacity(), 10u);
+  EXPECT_EQ(buffer.Length(), 10u);
   buffer.Seek(-3, 2);
   char out[10];
   EXPECT_EQ(buffer.Read(out, 10), 3u);
   EXPECT_EQ(std::memcmp(out, "789", 3), 0);
   EXPECT_EQ(buffer.Read(out, 10), 0u);
-  // Writing at the end of a full buffer grows it to exactly the new length.
   EXPECT_EQ(buffer.Write("ab", 2), 2u);
-  EXPECT_EQ(buffer.Capacity(), 12u);
+  EXPECT_EQ(buffer.Length(), 12u);
   EXPECT_EQ(buffer.Cursor(), 12u);
   EXPECT_EQ(std::memcmp(buffer.Data(), "0123456789ab", 12), 0);
 }
 
-TEST(ChunkBuffer, LoadChunkNeverAllocatesMoreThanTheFileHolds) {
+// A frame of 300,000 tiny segments once took quadratic time, because every
+// write that passed the end grew the storage to exactly the new length.
+TEST(ChunkBuffer, ManySmallWritesGrowTheStorageGeometrically) {
+  ChunkBuffer buffer;
+  int reallocations = 0;
+  const uint8_t* storage = nullptr;
+  for (int i = 0; i < 300000; ++i) {
+    buffer.Write("\xFF\xFE\x00\x02", 4);
+    if (buffer.Data() != storage) ++reallocations;
+    storage = buffer.Data();
+  }
+  EXPECT_EQ(buffer.Length(), 1200000u);
+  EXPECT_LE(reallocations, 20);
+  EXPECT_EQ(buffer.Data()[1199996], 0xFF);
+}
+
+TEST(ChunkBuffer, LoadChunkAllocatesByTheBytesReadNotByTheClaim) {
   std::vector<uint8_t> data(1024, 0x5A);
   RiffFile file;
   ASSERT_TRUE(file.Open(std::make_unique<platform::MemoryStorage>(&data), platform::MMIO_READ));
   file.Seek(1000, 0);
   ChunkBuffer buffer;
-  // A 4 GiB claim in a 1 KiB file: the load fails with the 24 bytes there are.
-  EXPECT_FALSE(buffer.LoadChunk(file, 0xFFFFFFF0u));
+  // A 60 MiB claim in a 1 KiB file: the load fails with the 24 bytes there are.
+  EXPECT_FALSE(buffer.LoadChunk(file, 60u << 20));
   EXPECT_EQ(buffer.Length(), 24u);
   EXPECT_LE(buffer.Capacity(), 256u);
 
@@ -77,6 +92,16 @@ TEST(ChunkBuffer, LoadChunkNeverAllocatesMoreThanTheFileHolds) {
   EXPECT_EQ(buffer.Length(), 100u);
   EXPECT_EQ(buffer.Cursor(), 0u);
   EXPECT_EQ(file.Position(), 100);
+
+  // Past the bound nothing is read at all, however much the file holds.
+  data.assign(ChunkBuffer::kLargestLoad + 16, 0);
+  RiffFile large;
+  ASSERT_TRUE(large.Open(std::make_unique<platform::MemoryStorage>(&data), platform::MMIO_READ));
+  EXPECT_FALSE(buffer.LoadChunk(large, ChunkBuffer::kLargestLoad + 1));
+  EXPECT_EQ(buffer.Length(), 0u);
+  EXPECT_EQ(large.Position(), 0);
+  EXPECT_TRUE(buffer.LoadChunk(large, ChunkBuffer::kLargestLoad));
+  EXPECT_EQ(buffer.Length(), ChunkBuffer::kLargestLoad);
 }
 
 }  // namespace

@@ -132,6 +132,10 @@ int64_t RiffFile::Size() const {
   return platform::mmioSize(handle_);
 }
 
+int64_t RiffFile::StoredSize() const {
+  return platform::mmioStoredSize(handle_);
+}
+
 int64_t RiffFile::BytesLeft() {
   const int64_t position = Position();
   const int64_t size = Size();

@@ -60,8 +60,12 @@ class RiffFile {
   // Returns the new position, or -1.
   int64_t Seek(int64_t offset, int origin);
   int64_t Position() { return Seek(0, platform::SEEK_FROM_CURRENT); }
-  // Size of the file in bytes, -1 when no file is open.
+  // Size of the file in bytes when it was opened (plus what was written
+  // since), -1 when no file is open.
   int64_t Size() const;
+  // Size of the file as it is on disk now, which another program may have
+  // changed since the file was opened; -1 when no file is open.
+  int64_t StoredSize() const;
   // Bytes between the current position and the end of the file (0 past it).
   int64_t BytesLeft();
 

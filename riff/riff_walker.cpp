@@ -1,5 +1,6 @@
 #include "riff/riff_walker.h"
 
+#include <algorithm>
 #include <new>
 
 #include "riff/riff_error.h"
@@ -29,6 +30,12 @@ int RiffWalker::Walk(RiffFile& file) {
   inputEndedEarly_ = false;
   inputEnd_ = 0;
   fileError_ = 0;
+  inputProblem_.clear();
+  const auto endedEarly = [&] {
+    inputEndedEarly_ = true;
+    const int64_t stored = file.StoredSize();
+    inputEnd_ = stored >= 0 ? std::min(stored, file.Size()) : file.Size();
+  };
   if (Begin(file) == 0) {
     ChunkRecord chunk;
     try {
@@ -36,19 +43,13 @@ int RiffWalker::Walk(RiffFile& file) {
         const ChunkRecord* parent = Top();
         if (BeforeChunk(parent, file) != 0) break;
         if (!file.Descend(&chunk)) {
-          if (!stack_.empty()) {
-            inputEndedEarly_ = true;
-            inputEnd_ = file.Size();
-          }
+          if (!stack_.empty()) endedEarly();
           break;
         }
         const int entered = OnChunk(chunk, parent, file);
         if (entered > 0) continue;
         if (entered < 0) break;
-        if (chunk.PaddedEnd() > file.Size() + (chunk.cksize & 1)) {
-          inputEndedEarly_ = true;
-          inputEnd_ = file.Size();
-        }
+        if (chunk.PaddedEnd() > file.Size() + (chunk.cksize & 1)) endedEarly();
         if (!file.Ascend(&chunk)) break;
         if (AfterChunk(chunk, parent, file) < 0) break;
       }
@@ -57,6 +58,9 @@ int RiffWalker::Walk(RiffFile& file) {
     } catch (const FileError& error) {
       fileError_ = error.error();
       status_ = kStatusFileError;
+    } catch (const InputError& error) {
+      inputProblem_ = error.what();
+      status_ = kStatusInputRefused;
     }
   }
   return End(file) == 0 ? 1 : 0;
@@ -89,6 +93,7 @@ int RiffWalker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, RiffFile&
     const bool roomForChild = chunk.cksize >= kListTypeSize + ChunkRecord::kHeaderSize;
     enter = typeInsideParent && roomForChild;
   }
+  if (stack_.size() >= kDeepestNesting) enter = false;
   if (!enter) return 0;
   stack_.push_back(std::make_unique<ChunkRecord>(chunk));
   return 1;

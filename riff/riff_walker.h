@@ -25,6 +25,12 @@ class RiffWalker {
   static constexpr int kStatusCannotCreateOutput = -3;
   static constexpr int kStatusOutOfMemory = -4;
   static constexpr int kStatusFileError = -5;
+  static constexpr int kStatusInputRefused = -6;
+  // Lists nested deeper than this are not entered (they stay leaves). Real
+  // files nest three or four levels; the bound keeps the walk's stack, its
+  // recursion through AfterChunk and the map's indentation small whatever a
+  // damaged file claims.
+  static constexpr size_t kDeepestNesting = 64;
 
   RiffWalker() = default;
   virtual ~RiffWalker() = default;
@@ -52,8 +58,11 @@ class RiffWalker {
   // True when the file ended inside a list: a header could not be read
   // while lists were still open, or the last chunk claims bytes past the end.
   bool inputEndedEarly() const { return inputEndedEarly_; }
-  // Offset at which the input ended early.
+  // Offset at which the input ended early: the size the file has on disk
+  // when the walk found its end (it may have shrunk since it was opened).
   int64_t inputEnd() const { return inputEnd_; }
+  // What made the walk refuse its input (kStatusInputRefused), else empty.
+  const std::string& inputProblem() const { return inputProblem_; }
 
  protected:
   // 0 walks the file; nonzero skips straight to End.
@@ -83,6 +92,7 @@ class RiffWalker {
   int fileError_ = 0;
   bool inputEndedEarly_ = false;
   int64_t inputEnd_ = 0;
+  std::string inputProblem_;
 };
 
 }  // namespace riff
