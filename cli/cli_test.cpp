@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <csignal>
@@ -35,8 +36,14 @@ class CliTest : public testing::Test {
 
   // Runs clipmill-cli with `args` in the test's folder.
   Outcome Run(const std::vector<std::string>& args) {
-    std::string command =
-        "cd " + fixture::ShellQuoted(dir_.string()) + " && " + fixture::ShellQuoted(CLIPMILL_CLI);
+    std::vector<std::string> command = {CLIPMILL_CLI};
+    command.insert(command.end(), args.begin(), args.end());
+    return RunCommand(command);
+  }
+
+  // Runs the program and arguments `args` in the test's folder.
+  Outcome RunCommand(const std::vector<std::string>& args) {
+    std::string command = "cd " + fixture::ShellQuoted(dir_.string()) + " &&";
     for (const std::string& arg : args) command += " " + fixture::ShellQuoted(arg);
     command += " </dev/null >stdout.txt 2>stderr.txt";
     const int status = std::system(command.c_str());
@@ -283,14 +290,110 @@ TEST_F(CliTest, ClassifyAndInfoShowWhatTheHeadersSay) {
   EXPECT_EQ(outcome.out, "WAVE      Vorweg 0 Blöcke\n0.50 sek\nStereo 44100 Hz 16 [Bits/Sample]\n");
 }
 
-TEST(TerminalProgress, CtrlCCountsAsEscape) {
-  cli::TerminalProgress progress("Test");
-  int key = 0;
-  EXPECT_FALSE(progress.TakeKeyUp(&key));
-  std::raise(SIGINT);
-  ASSERT_TRUE(progress.TakeKeyUp(&key));
-  EXPECT_EQ(key, riff::kVkEscape);
-  EXPECT_FALSE(progress.TakeKeyUp(&key));
+// A clip whose movie list holds, after its frames, `depth` LISTs nested one
+// inside the other (written by hand: the fixture builder recurses per level).
+fixture::Bytes ClipWithNestedLists(size_t depth) {
+  fixture::Bytes bytes = Clip("QX62");
+  fixture::Bytes nest;
+  for (size_t level = 0; level < depth; ++level) {
+    fixture::PutFourCC(&nest, "LIST");
+    fixture::PutLE32(&nest, static_cast<uint32_t>(4 + 12 * (depth - level - 1)));
+    fixture::PutFourCC(&nest, "deep");
+  }
+  // The nest goes at the end of the form; the form's size grows by it.
+  bytes.insert(bytes.end(), nest.begin(), nest.end());
+  const uint32_t riffSize = static_cast<uint32_t>(bytes.size() - 8);
+  for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<uint8_t>(riffSize >> (8 * i));
+  return bytes;
+}
+
+// Each hostile input once crashed, exhausted or hung a command; now each
+// command ends with a status of its own (never a signal) and a message.
+TEST_F(CliTest, HostileInputsEndInAStatusNotACrash) {
+  const fixture::Bytes deep = ClipWithNestedLists(300000);
+  fixture::WriteFile((dir_ / "deep.avi").string(), deep);
+  ASSERT_EQ(mkfifo((dir_ / "pipe.avi").c_str(), 0600), 0);
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"classify", "deep.avi"}, 0, ""},
+      {{"info", "deep.avi"}, 0, ""},
+      {{"convert", "0", "deep.avi", "out.avi"}, 0, ""},
+      {{"map", "deep.avi", "deep.txt"}, 0, ""},
+      // A FIFO used to block every command in open() for ever.
+      {{"classify", "pipe.avi"}, 1, "cannot open 'pipe.avi': not a regular file"},
+      {{"info", "pipe.avi"}, 1, "cannot open 'pipe.avi': not a regular file"},
+      {{"map", "pipe.avi", "map.txt"}, 1, "cannot open 'pipe.avi': not a regular file"},
+      {{"convert", "0", "pipe.avi", "out.avi"}, 1, "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"timeout", "60", CLIPMILL_CLI};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome outcome = RunCommand(args);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << c.args[0] << " " << c.args[1] << ": " << outcome.err;
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+  }
+  // The map once grew with the square of the depth (hundreds of megabytes).
+  EXPECT_LT(fs::file_size(dir_ / "deep.txt"), 2 * deep.size());
+  EXPECT_FALSE(TemporaryFilesLeft(dir_));
+}
+
+// A frame chunk claiming nearly 4 GiB in a sparse file of that size: memory
+// was sized by the claims (4 GB to classify, 8 GB to convert); now the
+// frame is refused with a message and memory follows the bytes read.
+TEST_F(CliTest, AFrameLargerThanAnyRealOneIsRefusedNotLoaded) {
+  fixture::Bytes bytes = Clip("QX62");
+  // Claim a huge size for the last video frame and make the file as large.
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t last = text.rfind("00dc", text.find("idx1"));
+  ASSERT_NE(last, std::string::npos);
+  const uint32_t claim = 0xF0000000u;
+  for (int i = 0; i < 4; ++i) bytes[last + 4 + i] = static_cast<uint8_t>(claim >> (8 * i));
+  for (int i = 0; i < 4; ++i) bytes[4 + i] = 0xF0;  // the form claims as much
+  fixture::WriteFile((dir_ / "huge.avi").string(), bytes);
+  fs::resize_file(dir_ / "huge.avi", uint64_t{1} << 32);  // sparse: nothing on disk
+
+  std::vector<std::string> limit;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(CLIPMILL_SANITIZED)
+  // A gigabyte of address space is far more than the engine needs, and far
+  // less than what the old sizing by claims asked for.
+  if (fixture::HasProgram("prlimit")) limit = {"prlimit", "--as=1073741824"};
+#endif
+  std::vector<std::string> args = limit;
+  args.insert(args.end(), {CLIPMILL_CLI, "classify", "huge.avi"});
+  Outcome outcome = RunCommand(args);
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "0x82a9\n");
+
+  args = limit;
+  args.insert(args.end(), {CLIPMILL_CLI, "convert", "0", "huge.avi", "out.avi"});
+  outcome = RunCommand(args);
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+  EXPECT_NE(outcome.err.find("'huge.avi': the frame at byte " + std::to_string(last) +
+                             " claims 4026531840 bytes, more than the 64 MiB that any real frame "
+                             "holds; nothing was written"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_FALSE(fs::exists(dir_ / "out.avi"));
+  EXPECT_FALSE(TemporaryFilesLeft(dir_));
+}
+
+TEST(TerminalProgress, CtrlCTermAndHangUpCountAsEscape) {
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+    cli::TerminalProgress progress("Test");
+    int key = 0;
+    EXPECT_FALSE(progress.TakeKeyUp(&key));
+    EXPECT_EQ(progress.endingSignal(), 0);
+    std::raise(number);
+    ASSERT_TRUE(progress.TakeKeyUp(&key)) << number;
+    EXPECT_EQ(key, riff::kVkEscape);
+    EXPECT_FALSE(progress.TakeKeyUp(&key));
+    // The exit status tells which one ended the run (143 for SIGTERM).
+    EXPECT_EQ(progress.endingSignal(), number);
+  }
 }
 
 }  // namespace

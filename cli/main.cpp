@@ -295,10 +295,11 @@ int RunClassify(std::vector<std::string> args) {
     return kExitOk;
   }
   if (args.size() != 1) return UsageError("classify takes INPUT", kClassifyUsage);
-  struct stat st {};
-  if (stat(args[0].c_str(), &st) != 0) {
-    return Fail("cannot open " + Quoted(args[0]) + ": " + platform::ErrorText(errno));
+  riff::RiffFile file;
+  if (!file.Open(args[0], platform::MMIO_DENYWRITE)) {
+    return Fail("cannot open " + Quoted(args[0]) + ": " + platform::ErrorText(file.openError()));
   }
+  file.Close();
   riff::FlavourClassifier classifier;
   std::printf("0x%04x\n", classifier.Classify(args[0]));
   return kExitOk;

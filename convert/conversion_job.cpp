@@ -115,6 +115,12 @@ int ConversionJob::Execute(const std::string& input, const std::string& output, 
                 (refused == EISDIR ? "; name a file" : "; a conversion needs a regular file") +
                 ", so nothing was read or written");
   }
+  {
+    riff::RiffFile file;
+    if (!file.Open(input, platform::MMIO_DENYWRITE)) {
+      return Fail("cannot open " + Quoted(input) + ": " + platform::ErrorText(file.openError()));
+    }
+  }
 
   if (which == ConversionMode::kAviToText) {
     FlavourClassifier classifier;

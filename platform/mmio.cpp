@@ -290,8 +290,8 @@ int64_t mmioStoredSize(HMMIO handle) {
   if (handle == nullptr) return -1;
   const int64_t stored = handle->storage->Size();
   if (stored < 0) return handle->size;
-  const int64_t buffered = handle->bufferStart + static_cast<int64_t>(handle->dirtyEnd);
-  return std::max(stored, buffered);
+  if (handle->dirtyEnd == 0) return stored;
+  return std::max(stored, handle->bufferStart + static_cast<int64_t>(handle->dirtyEnd));
 }
 
 uint32_t mmioFlush(HMMIO handle) {

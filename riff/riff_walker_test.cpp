@@ -27,6 +27,8 @@ class RecordingWalker : public RiffWalker {
  public:
   std::vector<std::string> events;
 
+  using RiffWalker::Top;
+
   int WalkBytes(std::vector<uint8_t> bytes) {
     bytes_ = std::move(bytes);
     RiffFile file;
@@ -128,6 +130,83 @@ TEST(RiffWalker, AnInputThatCannotBeOpenedFailsTheWalk) {
   EXPECT_EQ(walker.Run("/nonexistent-dir/clip.avi", platform::MMIO_DENYWRITE), 0);
   EXPECT_EQ(walker.inputOpenError(), ENOENT);
   EXPECT_TRUE(walker.events.empty());
+}
+
+// `depth` LISTs, each the only child of the one before, inside a RIFF form,
+// with one chunk in the innermost. Written by hand: the fixture builder
+// itself would recurse once per level.
+std::vector<uint8_t> NestedLists(size_t depth) {
+  std::vector<uint8_t> bytes;
+  const auto put32 = [&](uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8)
+      bytes.push_back(static_cast<uint8_t>(value >> shift));
+  };
+  const auto putCode = [&](const char* code) { bytes.insert(bytes.end(), code, code + 4); };
+  const uint32_t innermost = 8 + 2;
+  putCode("RIFF");
+  put32(static_cast<uint32_t>(4 + 12 * depth + innermost));
+  putCode("AVI ");
+  for (size_t level = 0; level < depth; ++level) {
+    putCode("LIST");
+    put32(static_cast<uint32_t>(4 + 12 * (depth - level - 1) + innermost));
+    putCode("deep");
+  }
+  putCode("00dc");
+  put32(2);
+  bytes.push_back(0xFF);
+  bytes.push_back(0xD8);
+  return bytes;
+}
+
+// Lists nested 300,000 deep once overflowed the stack: the end of every list
+// was reported by a recursive call. Past kDeepestNesting a list is a leaf.
+TEST(RiffWalker, ListsNestedDeeperThanTheBoundAreLeaves) {
+  RecordingWalker walker;
+  EXPECT_EQ(walker.WalkBytes(NestedLists(300000)), 1);
+  size_t entered = 0;
+  size_t leaves = 0;
+  for (const std::string& event : walker.events) {
+    if (event.starts_with("+LIST(deep)*")) ++entered;
+    if (event == "+LIST(deep)") ++leaves;
+  }
+  EXPECT_EQ(entered, RiffWalker::kDeepestNesting - 1);  // the form is the first level
+  EXPECT_EQ(leaves, 1u);
+  EXPECT_EQ(walker.events.back(), "-RIFF(AVI )");
+  EXPECT_FALSE(walker.inputEndedEarly());
+}
+
+// Shortens the file it walks once the walk has begun, as another program
+// cutting the file down would.
+class ShrinkingWalker : public RecordingWalker {
+ public:
+  std::vector<uint8_t>* bytes = nullptr;
+  size_t shrinkTo = 0;
+
+ protected:
+  int BeforeChunk(const ChunkRecord* parent, RiffFile& file) override {
+    if (bytes != nullptr && Top() != nullptr && bytes->size() > shrinkTo) bytes->resize(shrinkTo);
+    return RecordingWalker::BeforeChunk(parent, file);
+  }
+};
+
+// The "ends early" offset once named the size the file had when it was
+// opened, not where it really ended.
+TEST(RiffWalker, AnInputThatShrinksEndsWhereItReallyEnds) {
+  // Chunks large enough that the walk reads headers past the file layer's
+  // buffer, where the shortened file shows.
+  const std::string payload(700000, 'a');
+  const auto form = Riff(
+      "AVI ",
+      {List("movi", {Chunk("00dc", payload), Chunk("00dc", payload), Chunk("00dc", payload)})});
+  std::vector<uint8_t> bytes = fixture::Serialize(form);
+  ShrinkingWalker walker;
+  walker.bytes = &bytes;
+  walker.shrinkTo = 12 + 12 + 8 + payload.size() + 100;
+  RiffFile file;
+  file.Open(std::make_unique<platform::MemoryStorage>(&bytes), platform::MMIO_DENYWRITE);
+  EXPECT_EQ(walker.Walk(file), 1);
+  EXPECT_TRUE(walker.inputEndedEarly());
+  EXPECT_EQ(walker.inputEnd(), static_cast<int64_t>(walker.shrinkTo));
 }
 
 class CountingProgress : public WalkProgress {

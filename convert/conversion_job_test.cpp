@@ -1,0 +1,188 @@
+#include "convert/conversion_job.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixture/clip.h"
+#include "fixture/riff_builder.h"
+#include "fixture/shell.h"
+
+namespace convert {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers every question with `answer`, keeps the texts it was asked to show.
+class RecordingHost : public JobHost {
+ public:
+  bool answer = true;
+  std::vector<std::string> shown;
+  const char* LoadString(int id) override {
+    switch (id) {
+      case 220:
+        return "File: %s has not QX62 format.";
+      case 222:
+        return "Cannot open: %s for writing.";
+      case 223:
+        return "File: %s has no MJPG Video.";
+      case 224:
+        return " Should I convert it ?";
+      default:
+        return nullptr;
+    }
+  }
+  void ShowError(const std::string& text) override { shown.push_back(text); }
+  bool AskYesNo(const std::string& text) override {
+    shown.push_back(text);
+    return answer;
+  }
+};
+
+// Calls `onPosition` at every progress step; releases Esc when `cancel` is set.
+class ScriptedProgress : public riff::WalkProgress {
+ public:
+  std::function<void()> onPosition;
+  bool cancel = false;
+  void SetRange(uint32_t) override {}
+  void SetPosition(uint32_t) override {
+    if (onPosition) onPosition();
+  }
+  bool TakeKeyUp(int* key) override {
+    if (!cancel) return false;
+    *key = riff::kVkEscape;
+    return true;
+  }
+};
+
+class ConversionJobTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(testing::TempDir()) /
+           ("job_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fixture::ClipSpec spec;
+    spec.frames = 4;
+    spec.comment = "QX62";
+    clip_ = fixture::Serialize(fixture::MotionJpegClip(spec));
+    fixture::WriteFile(Path("clip.avi"), clip_);
+  }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  bool TemporaryFilesLeft() const {
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      if (entry.path().filename().string().starts_with(".clipmill-")) return true;
+    }
+    return false;
+  }
+
+  static void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+
+  fs::path dir_;
+  fixture::Bytes clip_;
+  RecordingHost host_;
+  ScriptedProgress progress_;
+};
+
+// A capture still being written once lost every byte appended during an
+// in-place conversion: the output was renamed over the grown input.
+TEST_F(ConversionJobTest, InPlaceLeavesAnInputThatChangedDuringTheRun) {
+  bool appended = false;
+  progress_.onPosition = [&] {
+    if (appended) return;
+    std::ofstream(Path("clip.avi"), std::ios::binary | std::ios::app) << "more frames";
+    appended = true;
+  };
+  ConversionJob job(&host_, &progress_);
+  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("clip.avi"), 0), 0);
+  EXPECT_EQ(job.outcome(), JobOutcome::kFailed);
+  EXPECT_NE(job.failureText().find("changed while it was converted"), std::string::npos)
+      << job.failureText();
+  EXPECT_EQ(fs::file_size(Path("clip.avi")), clip_.size() + 11);
+  EXPECT_FALSE(TemporaryFilesLeft());
+
+  // Unchanged, the same run replaces the input.
+  fixture::WriteFile(Path("clip.avi"), clip_);
+  progress_.onPosition = nullptr;
+  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("clip.avi"), 0), 1);
+  EXPECT_NE(fs::file_size(Path("clip.avi")), clip_.size());
+}
+
+// The map was written straight into OUTPUT, so a kill or a full disk left a
+// partial map in place of the old file.
+TEST_F(ConversionJobTest, TheMapReplacesAnOldFileOnlyWhenComplete) {
+  WriteText(Path("map.txt"), "old map");
+  bool oldMapStayedDuringTheRun = true;
+  progress_.onPosition = [&] {
+    oldMapStayedDuringTheRun &= fixture::ReadText(Path("map.txt")) == "old map";
+  };
+  progress_.cancel = true;
+  ConversionJob job(&host_, &progress_);
+  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("map.txt"), 5), 0);
+  EXPECT_EQ(job.outcome(), JobOutcome::kCancelled);
+  EXPECT_EQ(fixture::ReadText(Path("map.txt")), "old map");
+
+  progress_.cancel = false;
+  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("map.txt"), 5), 1);
+  EXPECT_TRUE(oldMapStayedDuringTheRun);
+  EXPECT_TRUE(fixture::ReadText(Path("map.txt")).ends_with("End of File\r\n"));
+  EXPECT_FALSE(TemporaryFilesLeft());
+}
+
+TEST_F(ConversionJobTest, DestinationsThatAreNotPlainFiles) {
+  // A folder is refused before any work.
+  fs::create_directory(Path("folder.avi"));
+  ConversionJob job(&host_, &progress_);
+  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("folder.avi"), 0), 0);
+  EXPECT_EQ(job.outcome(), JobOutcome::kFailed);
+  EXPECT_NE(job.failureText().find("Is a directory"), std::string::npos) << job.failureText();
+  EXPECT_TRUE(host_.shown.empty()) << "refused before the input was classified";
+
+  // A conversion needs a file it can go back in; a FIFO is refused and stays.
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("pipe"), 0), 0);
+  EXPECT_NE(job.failureText().find("not a regular file"), std::string::npos) << job.failureText();
+  EXPECT_TRUE(fs::is_fifo(Path("pipe")));
+
+  // The map streams into it.
+  std::string received;
+  std::thread reader([&] { received = fixture::ReadText(Path("pipe")); });
+  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("pipe"), 5), 1) << job.failureText();
+  reader.join();
+  EXPECT_TRUE(received.ends_with("End of File\r\n"));
+  EXPECT_TRUE(fs::is_fifo(Path("pipe")));
+
+  // A symbolic link stays a link; its target receives the output.
+  fs::create_directory(Path("elsewhere"));
+  WriteText(Path("elsewhere/target.avi"), "old");
+  fs::create_symlink(Path("elsewhere/target.avi"), Path("link.avi"));
+  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("link.avi"), 0), 1) << job.failureText();
+  EXPECT_TRUE(fs::is_symlink(Path("link.avi")));
+  EXPECT_GT(fs::file_size(Path("elsewhere/target.avi")), clip_.size());
+  EXPECT_FALSE(TemporaryFilesLeft());
+}
+
+// Replacing a file keeps its permission bits.
+TEST_F(ConversionJobTest, AReplacedFileKeepsItsPermissions) {
+  fixture::WriteFile(Path("out.avi"), {1, 2, 3});
+  ASSERT_EQ(chmod(Path("out.avi").c_str(), 0640), 0);
+  ConversionJob job(&host_, &progress_);
+  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("out.avi"), 0), 1) << job.failureText();
+  struct stat st {};
+  ASSERT_EQ(stat(Path("out.avi").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+}  // namespace
+}  // namespace convert
