@@ -331,7 +331,10 @@ uint32_t mmioAscend(HMMIO handle, MMCKINFO* chunk, uint32_t /*flags*/) {
   if (chunk->dwFlags & MMIO_DIRTY) {
     const int64_t end = handle->position;
     const int64_t dataSize = end - static_cast<int64_t>(chunk->dwDataOffset);
-    if (dataSize < 0 || dataSize > std::numeric_limits<uint32_t>::max()) return MMIOERR_CANNOTWRITE;
+    if (dataSize < 0 || dataSize > std::numeric_limits<uint32_t>::max()) {
+      errno = kErrorRiffTooLarge;
+      return MMIOERR_CANNOTWRITE;
+    }
     const auto size = static_cast<uint32_t>(dataSize);
     if (size & 1) {
       const uint8_t pad = 0;
@@ -353,7 +356,10 @@ uint32_t mmioAscend(HMMIO handle, MMCKINFO* chunk, uint32_t /*flags*/) {
 uint32_t mmioCreateChunk(HMMIO handle, MMCKINFO* chunk, uint32_t flags) {
   if (handle == nullptr || chunk == nullptr) return MMIOERR_CANNOTWRITE;
   const int64_t start = handle->position;
-  if (start + 12 > kMaxChunkOffset) return MMIOERR_CANNOTWRITE;
+  if (start + 12 > kMaxChunkOffset) {
+    errno = kErrorRiffTooLarge;
+    return MMIOERR_CANNOTWRITE;
+  }
   if (flags & MMIO_CREATERIFF) chunk->ckid = FourCC("RIFF");
   if (flags & MMIO_CREATELIST) chunk->ckid = FourCC("LIST");
   const bool hasType = (flags & (MMIO_CREATERIFF | MMIO_CREATELIST)) != 0;

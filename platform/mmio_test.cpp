@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/byte_order.h"
+#include "platform/error_text.h"
 #include "platform/memory_storage.h"
 
 namespace platform {
@@ -142,6 +143,24 @@ TEST(Mmio, OpenFailuresSayWhy) {
   EXPECT_EQ(info.wErrorRet, ENOENT);
   EXPECT_EQ(mmioOpenA("/", &info, MMIO_DENYWRITE), nullptr);
   EXPECT_EQ(info.wErrorRet, EISDIR);
+  // A device is refused at once, never read from or waited on.
+  EXPECT_EQ(mmioOpenA("/dev/zero", &info, MMIO_DENYWRITE), nullptr);
+  EXPECT_EQ(info.wErrorRet, kErrorNotRegularFile);
+}
+
+// Past 4 GiB the messages once showed whatever errno an earlier call had
+// left ("Inappropriate ioctl for device").
+TEST(Mmio, WritingPastFourGigabytesSaysSo) {
+  std::vector<uint8_t> data;
+  HMMIO h = OpenMemory(&data);
+  ASSERT_EQ(mmioSeek(h, 0xFFFFFFF8, SEEK_FROM_START), 0xFFFFFFF8);
+  MMCKINFO chunk;
+  chunk.ckid = FourCC("00dc");
+  errno = ENOTTY;
+  EXPECT_NE(mmioCreateChunk(h, &chunk, 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(errno, kErrorRiffTooLarge);
+  EXPECT_EQ(ErrorText(errno), "the file would pass 4 GiB, the most one RIFF form can hold");
+  mmioClose(h, 0);
 }
 
 }  // namespace

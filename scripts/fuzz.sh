@@ -18,7 +18,10 @@ for target in "$ROOT"/build-fuzz/fuzz/*_fuzzer; do
   work="$ROOT/build-fuzz/corpus-$name"
   mkdir -p "$work"
   echo "-- $name: seeds, then ${seconds} s"
-  "$target" -runs=0 "$seeds" 2>&1 | tail -n 1
-  "$target" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 "$work" "$seeds" 2>&1 | tail -n 2
+  # -close_fd_mask=3 silences what the code under test prints; libFuzzer's
+  # own reports still come through.
+  "$target" -runs=0 -close_fd_mask=3 "$seeds" 2>&1 | tail -n 1
+  "$target" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -close_fd_mask=3 \
+    "$work" "$seeds" 2>&1 | tail -n 2
 done
 echo "fuzz: all targets ran clean"

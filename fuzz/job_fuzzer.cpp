@@ -1,0 +1,59 @@
+// libFuzzer entry point: runs the conversion job as a front end does, on
+// arbitrary bytes as the input file. The first byte picks the mode (0 to 5)
+// and the answer to the job's question; the rest is the file. Outputs go to a
+// folder of this process's own, removed at exit. What is checked is that no
+// input crashes, leaves a temporary file behind, or leaves an output after a
+// run that did not succeed.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "convert/conversion_job.h"
+#include "fuzz/scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class QuietHost : public convert::JobHost {
+ public:
+  bool answer = false;
+  const char* LoadString(int) override { return "%s"; }
+  void ShowError(const std::string&) override {}
+  bool AskYesNo(const std::string&) override { return answer; }
+};
+
+const fs::path& Folder() {
+  static const fs::path folder = [] {
+    fs::path path = fuzz::MakeScratchFolder("job_fuzzer");
+    std::atexit([] { fs::remove_all(Folder()); });
+    return path;
+  }();
+  return folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const fs::path input = Folder() / "input.avi";
+  const fs::path output = Folder() / "output";
+  std::ofstream(input, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+  fs::remove(output);
+
+  QuietHost host;
+  host.answer = (data[0] & 0x80) != 0;
+  convert::ConversionJob job(&host, nullptr);
+  const int done = job.Execute(input.string(), output.string(), data[0] % 6);
+  for (const auto& entry : fs::directory_iterator(Folder())) {
+    if (entry.path().filename().string().starts_with(".clipmill-")) std::abort();
+  }
+  if (!done && fs::exists(output) && job.outcome() != convert::JobOutcome::kDone) std::abort();
+  return 0;
+}
