@@ -98,7 +98,7 @@ class ConverterUiTest : public QObject {
     dialog.show();
     QVERIFY(dialog.inputEdit()->text().isEmpty());
     QVERIFY(dialog.summaryLine(1)->text().isEmpty());
-    QVERIFY(dialog.moreButton()->isEnabled());
+    QVERIFY(!dialog.moreButton()->isEnabled());  // nothing to show yet
     QCOMPARE(dialog.modeIndex(), 2);
     QCOMPARE(dialog.modeList()->currentText(), QString("AVI     -> AVIQX62"));
     QVERIFY(dialog.progressBar()->isHidden());
