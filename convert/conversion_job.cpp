@@ -101,9 +101,31 @@ int ConversionJob::Fail(const std::string& text) {
   return 0;
 }
 
+int ConversionJob::Fail(JobFailure failure, int error, const std::string& text) {
+  failure_ = failure;
+  failureError_ = error;
+  return Fail(text);
+}
+
+void ConversionJob::NoteWalkFailure(const riff::RiffWalker& walker, int outputError) {
+  if (walker.inputOpenError() != 0) {
+    failure_ = JobFailure::kCannotOpenInput;
+    failureError_ = walker.inputOpenError();
+  } else if (walker.status() == riff::RiffWalker::kStatusOutOfMemory) {
+    failure_ = JobFailure::kOutOfMemory;
+  } else if (walker.status() == riff::RiffWalker::kStatusInputRefused) {
+    failure_ = JobFailure::kInputRefused;
+  } else {
+    failure_ = JobFailure::kCannotWriteOutput;
+    failureError_ = outputError != 0 ? outputError : walker.fileError();
+  }
+}
+
 int ConversionJob::Execute(const std::string& input, const std::string& output, int mode) {
   outcome_ = JobOutcome::kRefused;
   failureText_.clear();
+  failure_ = JobFailure::kNone;
+  failureError_ = 0;
   inputEnd_ = 0;
   if (mode < 0 || mode >= kModeCount) return 0;
   const auto which = static_cast<ConversionMode>(mode);
@@ -111,14 +133,16 @@ int ConversionJob::Execute(const std::string& input, const std::string& output, 
   // input is read. Only the text map can stream into a FIFO or a device; a
   // conversion goes back to fix sizes.
   if (const int refused = CheckDestination(output, which == ConversionMode::kAviToText)) {
-    return Fail("cannot write " + Quoted(output) + ": " + platform::ErrorText(refused) +
-                (refused == EISDIR ? "; name a file" : "; a conversion needs a regular file") +
-                ", so nothing was read or written");
+    return Fail(JobFailure::kCannotCreateOutput, refused,
+                "cannot write " + Quoted(output) + ": " + platform::ErrorText(refused) +
+                    (refused == EISDIR ? "; name a file" : "; a conversion needs a regular file") +
+                    ", so nothing was read or written");
   }
   {
     riff::RiffFile file;
     if (!file.Open(input, platform::MMIO_DENYWRITE)) {
-      return Fail("cannot open " + Quoted(input) + ": " + platform::ErrorText(file.openError()));
+      return Fail(JobFailure::kCannotOpenInput, file.openError(),
+                  "cannot open " + Quoted(input) + ": " + platform::ErrorText(file.openError()));
     }
   }
 
@@ -126,6 +150,7 @@ int ConversionJob::Execute(const std::string& input, const std::string& output, 
     FlavourClassifier classifier;
     if (classifier.Classify(input) == 0) {
       failureText_ = Quoted(input) + " is not an AVI or WAVE file that can be read";
+      failure_ = JobFailure::kNotReadable;
       return 0;
     }
     return RunMap(input, output);
@@ -181,6 +206,7 @@ int ConversionJob::CheckInput(const std::string& input, bool writesBoardFlavour)
   if (flavour == 0 || flavour == refusedFlavour) {
     outcome_ = JobOutcome::kRefused;
     failureText_ = Quoted(input) + " already has the QX62 flavour; nothing was written";
+    failure_ = JobFailure::kAlreadyBoardFlavour;
     return 0;
   }
   if (flavour == askedFlavour) {
@@ -205,9 +231,10 @@ bool ConversionJob::RefuseMultipleForms(const std::string& input) {
   riff::ChunkRecord next;
   if (!file.Open(input, platform::MMIO_DENYWRITE) || !file.Descend(&first)) return false;
   if (file.Seek(first.PaddedEnd(), 0) < 0 || !file.Descend(&next) || !next.IsRiff()) return false;
-  Fail(Quoted(input) + " holds more than one RIFF form ('" + next.fccType.Text() +
-       "' follows the first at byte " + std::to_string(first.PaddedEnd()) +
-       "); only files of one form can be converted, so nothing was written");
+  Fail(JobFailure::kMultipleForms, 0,
+       Quoted(input) + " holds more than one RIFF form ('" + next.fccType.Text() +
+           "' follows the first at byte " + std::to_string(first.PaddedEnd()) +
+           "); only files of one form can be converted, so nothing was written");
   return true;
 }
 
@@ -226,7 +253,8 @@ int ConversionJob::RunConversion(const std::string& input, const std::string& ou
   if (!out.Create()) {
     const std::string message = Message(kCannotWrite, output);
     if (!message.empty()) host_->ShowError(message);
-    return Fail("cannot create " + Quoted(output) + ": " + platform::ErrorText(out.error()));
+    return Fail(JobFailure::kCannotCreateOutput, out.error(),
+                "cannot create " + Quoted(output) + ": " + platform::ErrorText(out.error()));
   }
   host_->SetWaitCursor(true);
   ConversionWalker walker(progress_);
@@ -238,10 +266,14 @@ int ConversionJob::RunConversion(const std::string& input, const std::string& ou
   if (walker.status() == riff::RiffWalker::kStatusCannotCreateOutput) {
     const std::string message = Message(kCannotWrite, output);
     if (!message.empty()) host_->ShowError(message);
-    return Fail("cannot create " + Quoted(output) + ": " +
-                platform::ErrorText(walker.outputError()));
+    return Fail(
+        JobFailure::kCannotCreateOutput, walker.outputError(),
+        "cannot create " + Quoted(output) + ": " + platform::ErrorText(walker.outputError()));
   }
-  if (!walked) return Fail(DescribeWalkFailure(walker, walker.outputError(), input, output));
+  if (!walked) {
+    NoteWalkFailure(walker, walker.outputError());
+    return Fail(DescribeWalkFailure(walker, walker.outputError(), input, output));
+  }
   if (walker.cancelled()) {
     outcome_ = JobOutcome::kCancelled;
     return 0;
@@ -249,13 +281,16 @@ int ConversionJob::RunConversion(const std::string& input, const std::string& ou
   if (inputBefore && StateOf(input) != inputBefore) {
     // Converting in place a file that changed while it was read (a capture
     // still being written): replacing it would lose what was added.
-    return Fail(Quoted(input) +
-                " changed while it was converted (is another program still writing it?); it was "
-                "not replaced");
+    return Fail(
+        JobFailure::kInputChanged, 0,
+        Quoted(input) +
+            " changed while it was converted (is another program still writing it?); it was "
+            "not replaced");
   }
   if (!out.Commit()) {
-    return Fail("cannot put the output in place as " + Quoted(output) + ": " +
-                platform::ErrorText(out.error()));
+    return Fail(JobFailure::kCannotCommit, out.error(),
+                "cannot put the output in place as " + Quoted(output) + ": " +
+                    platform::ErrorText(out.error()));
   }
   outcome_ = walker.inputEndedEarly() ? JobOutcome::kInputEndedEarly : JobOutcome::kDone;
   inputEnd_ = walker.inputEnd();
@@ -265,20 +300,25 @@ int ConversionJob::RunConversion(const std::string& input, const std::string& ou
 int ConversionJob::RunMap(const std::string& input, const std::string& output) {
   OutputFile out(output);
   if (!out.Create()) {
-    return Fail("cannot create " + Quoted(output) + ": " + platform::ErrorText(out.error()));
+    return Fail(JobFailure::kCannotCreateOutput, out.error(),
+                "cannot create " + Quoted(output) + ": " + platform::ErrorText(out.error()));
   }
   host_->SetWaitCursor(true);
   MapWriter map(progress_, out.temporaryName());
   const int walked = map.Run(input, platform::MMIO_DENYWRITE);
   host_->SetWaitCursor(false);
-  if (!walked) return Fail(DescribeWalkFailure(map, map.outputError(), input, output));
+  if (!walked) {
+    NoteWalkFailure(map, map.outputError());
+    return Fail(DescribeWalkFailure(map, map.outputError(), input, output));
+  }
   if (map.cancelled()) {
     outcome_ = JobOutcome::kCancelled;
     return 0;
   }
   if (!out.Commit()) {
-    return Fail("cannot put the map in place as " + Quoted(output) + ": " +
-                platform::ErrorText(out.error()));
+    return Fail(JobFailure::kCannotCommit, out.error(),
+                "cannot put the map in place as " + Quoted(output) + ": " +
+                    platform::ErrorText(out.error()));
   }
   outcome_ = map.inputEndedEarly() ? JobOutcome::kInputEndedEarly : JobOutcome::kDone;
   inputEnd_ = map.inputEnd();

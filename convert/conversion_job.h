@@ -55,6 +55,23 @@ enum class JobOutcome {
   kInputEndedEarly,  // done, but the input was cut off: the output holds what was there
 };
 
+// What a failure, or a refusal that showed no message, was about: for a
+// front end that words it in its own language. The input and output are the
+// names given to Execute; failureError() is the system's reason, if any.
+enum class JobFailure {
+  kNone,
+  kNotReadable,          // refused: not an AVI or WAVE file that can be read (text mode)
+  kAlreadyBoardFlavour,  // refused: the input has the board's flavour already
+  kMultipleForms,        // failed: more than one RIFF form
+  kCannotOpenInput,      // failed: the input could not be opened
+  kOutOfMemory,          // failed: memory ran out while reading the input
+  kCannotCreateOutput,   // failed: message 222 was shown for the output
+  kCannotWriteOutput,    // failed: writing the output failed
+  kCannotCommit,         // failed: the finished output could not be put in place
+  kInputChanged,         // failed: the input changed while it was converted in place
+  kInputRefused,         // failed: the input holds what no real file does (a huge frame)
+};
+
 // One line naming the file and the cause of a failed walk: the input that
 // could not be opened, memory, or the output that could not be written
 // (`outputError`, else the walk's own file error).
@@ -80,6 +97,8 @@ class ConversionJob {
   // One line naming the file and the cause of a failure (kFailed), or of a
   // refusal that showed no message (kRefused).
   const std::string& failureText() const { return failureText_; }
+  JobFailure failure() const { return failure_; }
+  int failureError() const { return failureError_; }
   // Offset at which the input ended (kInputEndedEarly).
   int64_t inputEnd() const { return inputEnd_; }
 
@@ -90,11 +109,15 @@ class ConversionJob {
   int RunMap(const std::string& input, const std::string& output);
   std::string Message(int id, const std::string& name);
   int Fail(const std::string& text);
+  int Fail(JobFailure failure, int error, const std::string& text);
+  void NoteWalkFailure(const riff::RiffWalker& walker, int outputError);
 
   JobHost* host_;
   riff::WalkProgress* progress_;
   JobOutcome outcome_ = JobOutcome::kRefused;
   std::string failureText_;
+  JobFailure failure_ = JobFailure::kNone;
+  int failureError_ = 0;
   int64_t inputEnd_ = 0;
 };
 

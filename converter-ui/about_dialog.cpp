@@ -1,10 +1,12 @@
 #include "converter-ui/about_dialog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "converter-ui/language_setting.h"
@@ -23,7 +25,7 @@ AboutDialog::AboutDialog(MainDialog* owner) : QDialog(owner), owner_(owner) {
   setWindowTitle(Text(kCaption));
   auto* layout = new QHBoxLayout(this);
   auto* icon = new QLabel(this);
-  icon->setPixmap(ProgramIcon(32));
+  icon->setPixmap(ProgramIcon(32, qApp->devicePixelRatio()));
   layout->addWidget(icon, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   for (int control : {kAboutName, kAboutFor, kAboutVersion})
@@ -35,6 +37,10 @@ AboutDialog::AboutDialog(MainDialog* owner) : QDialog(owner), owner_(owner) {
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   layout->addWidget(ok, 0, Qt::AlignTop);
+  if (owner_ != nullptr) {
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, owner_, &MainDialog::ShowHelp);
+  }
   Fill();
   codeAtOpen_ = LanguageSetting::Current().languageCode();
   connect(languageList_, QOverload<int>::of(&QComboBox::activated), this,

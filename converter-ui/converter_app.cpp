@@ -2,14 +2,18 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QTextBrowser>
+#include <QTranslator>
+#include <cerrno>
 
 #include "convert/conversion_job.h"
 #include "converter-ui/language_setting.h"
@@ -113,9 +117,14 @@ class DialogHost : public convert::JobHost {
   const char* LoadString(int id) override {
     return ui::LoadString(id + LanguageSetting::Current().languageBase());
   }
-  void ShowError(const std::string& text) override {
+  // The job's stop messages end its run, so each is held until the run is
+  // over: the front end then shows one box, this text or a fuller one.
+  void ShowError(const std::string& text) override { pending_ = text; }
+  const std::string& pending() const { return pending_; }
+  void Show(const QString& text, QMessageBox::Icon icon = QMessageBox::Critical) {
     InputGate::Opening open(gate_);
-    QMessageBox::critical(owner_, title_, QString::fromStdString(text));
+    QMessageBox box(icon, title_, text, QMessageBox::Ok, owner_);
+    box.exec();
   }
   bool AskYesNo(const std::string& text) override {
     InputGate::Opening open(gate_);
@@ -134,7 +143,51 @@ class DialogHost : public convert::JobHost {
   QWidget* owner_;
   QString title_;
   InputGate* gate_;
+  std::string pending_;
 };
+
+// The words of a failed run: which text names which file, and whether the
+// system's reason follows.
+QString FailureText(const convert::ConversionJob& job, const std::string& input,
+                    const std::string& output) {
+  using convert::JobFailure;
+  const int base = LanguageSetting::Current().languageBase();
+  int id = kCannotWriteOutput;
+  const std::string* name = &output;
+  switch (job.failure()) {
+    case JobFailure::kCannotCreateOutput:
+      id = kCannotWrite;
+      break;
+    case JobFailure::kCannotOpenInput:
+      id = kCannotRead;
+      name = &input;
+      break;
+    case JobFailure::kOutOfMemory:
+      id = kOutOfMemory;
+      name = &input;
+      break;
+    case JobFailure::kMultipleForms:
+      id = kMultipleForms;
+      name = &input;
+      break;
+    case JobFailure::kCannotCommit:
+      id = kCannotCommit;
+      break;
+    case JobFailure::kInputChanged:
+      id = kInputChanged;
+      name = &input;
+      break;
+    case JobFailure::kInputRefused:
+      id = kInputRefused;
+      name = &input;
+      break;
+    default:
+      break;
+  }
+  std::string text = MessageText(id, *name, base);
+  if (job.failureError() != 0) text += "\n\n" + ReasonText(job.failureError(), base);
+  return QString::fromStdString(text);
+}
 
 }  // namespace
 
@@ -142,6 +195,24 @@ ConverterApp::ConverterApp(QStringList arguments) : arguments_(std::move(argumen
 
 ConverterApp::~ConverterApp() {
   QuitHelp();
+  if (toolkitTexts_ != nullptr) QCoreApplication::removeTranslator(toolkitTexts_);
+  delete toolkitTexts_;
+}
+
+void ConverterApp::LoadToolkitTexts() {
+  if (toolkitTexts_ == nullptr) {
+    toolkitTexts_ = new QTranslator;
+  } else {
+    QCoreApplication::removeTranslator(toolkitTexts_);
+  }
+  const uint16_t code = LanguageSetting::Current().languageCode();
+  const char* locale = code == 7 ? "de" : code == 12 ? "fr" : nullptr;
+  // English needs none: the toolkit's texts are English.
+  if (locale != nullptr &&
+      toolkitTexts_->load(QStringLiteral("qtbase_") + locale,
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(toolkitTexts_);
+  }
 }
 
 QString ConverterApp::title() const {
@@ -152,6 +223,7 @@ int ConverterApp::RunApplication() {
   MainDialog dialog(this);
   int result = 0;
   for (;;) {
+    LoadToolkitTexts();
     result = dialog.exec();
     if (result != kRestart) break;
     dialog.LoadTexts();
@@ -172,9 +244,11 @@ void ConverterApp::ShowHelp() {
   const QString name = HelpFileName();
   QFile file(name);
   if (!file.open(QIODevice::ReadOnly)) {
-    QMessageBox::warning(
-        mainWindow_, title(),
-        QStringLiteral("Cannot open the help file:\n%1\n%2").arg(name, file.errorString()));
+    const int base = LanguageSetting::Current().languageBase();
+    const std::string text =
+        MessageText(kNoHelpFile, QDir::toNativeSeparators(name).toStdString(), base) + "\n\n" +
+        ReasonText(ENOENT, base);
+    QMessageBox::warning(mainWindow_, title(), QString::fromStdString(text));
     return;
   }
   if (helpViewer_ == nullptr) {
@@ -194,21 +268,22 @@ void ConverterApp::QuitHelp() {
 }
 
 int ConverterApp::Execute(const std::string& input, const std::string& output, int mode,
-                          QProgressBar* progress, bool* cancelled) {
+                          QProgressBar* progress, Report* report) {
   InputGate gate;
   BarProgress bar(progress, &gate);
   DialogHost host(mainWindow_, title(), &gate);
   convert::ConversionJob job(&host, &bar);
   const int result = job.Execute(input, output, mode);
-  *cancelled = job.outcome() == convert::JobOutcome::kCancelled;
+  report->outcome = job.outcome();
+  report->failure = job.failure();
   if (job.outcome() == convert::JobOutcome::kFailed) {
-    host.ShowError(job.failureText());
+    host.Show(FailureText(job, input, output));
+  } else if (!host.pending().empty()) {
+    host.Show(QString::fromStdString(host.pending()));
   } else if (job.outcome() == convert::JobOutcome::kInputEndedEarly) {
-    InputGate::Opening open(&gate);
-    QMessageBox::warning(
-        mainWindow_, title(),
-        QStringLiteral("The file:\n%1\nends early; the output holds what was there.")
-            .arg(QString::fromStdString(input)));
+    host.Show(QString::fromStdString(
+                  MessageText(kInputEndedEarly, input, LanguageSetting::Current().languageBase())),
+              QMessageBox::Warning);
   }
   return result;
 }

@@ -10,7 +10,10 @@
 #include <QString>
 #include <string>
 
+#include "convert/conversion_job.h"
+
 class QProgressBar;
+class QTranslator;
 class QTextBrowser;
 class QWidget;
 
@@ -34,10 +37,20 @@ class ConverterApp : public QObject {
   void ShowHelp();
   // Closes the help viewer.
   void QuitHelp();
+  // How a conversion ended, for the main dialog's feedback.
+  struct Report {
+    convert::JobOutcome outcome = convert::JobOutcome::kRefused;
+    convert::JobFailure failure = convert::JobFailure::kNone;
+  };
   // Runs conversion mode `mode` (see ConversionJob); nonzero when it ran to
-  // its end. `cancelled` tells whether Esc stopped it.
+  // its end. A failure shows one message box, wholly in the current
+  // language: the job's own message or the failure's text, with the system's
+  // reason in the string table's words.
   int Execute(const std::string& input, const std::string& output, int mode, QProgressBar* progress,
-              bool* cancelled);
+              Report* report);
+  // Loads the toolkit's own texts (standard buttons, file dialogs) in the
+  // current language.
+  void LoadToolkitTexts();
 
   MainDialog* mainWindow() const { return mainWindow_; }
   // The main dialog registers itself here for its lifetime: it owns the help
@@ -56,6 +69,7 @@ class ConverterApp : public QObject {
   MainDialog* mainWindow_ = nullptr;
   QString helpFolder_;
   QPointer<QTextBrowser> helpViewer_;
+  QTranslator* toolkitTexts_ = nullptr;
 };
 
 }  // namespace ui

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "converter-ui/colour_bar.h"
+#include "converter-ui/file_summary.h"
 #include "converter-ui/language_setting.h"
 #include "converter-ui/registry_value.h"
 #include "converter-ui/string_table.h"
@@ -90,6 +92,42 @@ TEST(StringTable, EveryLanguageHasItsTexts) {
       EXPECT_NE(LoadString(id + base), nullptr) << id + base;
     }
   }
+}
+
+TEST(StringTable, ProgramTextsAndSystemReasonsInEveryLanguage) {
+  for (int base : {kEnglishBase, kGermanBase, kFrenchBase}) {
+    for (int id = kCannotCreateTemporary; id <= kStoppedLine; ++id) {
+      EXPECT_NE(LoadString(id + base), nullptr) << id + base;
+    }
+    for (int id = kReasonDenied; id <= kReasonOther; ++id) {
+      EXPECT_NE(LoadString(id + base), nullptr) << id + base;
+    }
+  }
+  const struct {
+    int error;
+    int base;
+    const char* text;
+  } reasons[] = {{EACCES, kEnglishBase, "Permission denied"},
+                 {EPERM, kGermanBase, "Zugriff verweigert"},
+                 {ENOSPC, kFrenchBase, "Le disque est plein"},
+                 {ENOENT, kGermanBase, "Datei oder Ordner nicht gefunden"},
+                 {EXDEV, kEnglishBase, "System error 18"},
+                 {EXDEV, kFrenchBase, "Erreur système 18"}};
+  for (const auto& r : reasons) EXPECT_EQ(ReasonText(r.error, r.base), r.text) << r.error;
+  // The name fills the "%s"; a "%" in it is printed as it stands.
+  EXPECT_EQ(MessageText(kCannotReplace, "/tmp/100%d.avi", kGermanBase),
+            "Kann die Datei nicht ersetzen:\n/tmp/100%d.avi");
+}
+
+// Regression: an audio handler of 0x01 was drawn as a box glyph.
+TEST(FileSummary, ControlBytesInCodesAreShownReadably) {
+  const struct {
+    char code[4];
+    const char* shown;
+  } cases[] = {{{'M', 'J', 'P', 'G'}, "MJPG"},
+               {{1, 0, 0, 0}, "\\x01   "},
+               {{'a', '\x7f', '\xe9', '\n'}, "a\\x7F\\xE9\\x0A"}};
+  for (const auto& c : cases) EXPECT_EQ(ReadableFourCC(c.code), c.shown);
 }
 
 class Display : public DisplayCapabilities {

@@ -1,5 +1,8 @@
 // The desktop converter's dialogs driven through their real widgets, on the
 // offscreen platform, with a settings store and files of the test's own.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -7,6 +10,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -63,6 +67,27 @@ class ConverterUiTest : public QObject {
       handle(dialog);
     });
   }
+  // Closes every message box that opens until the returned timer is
+  // deleted, and collects their texts.
+  static std::unique_ptr<QTimer> CloseEveryBox(QStringList* texts) {
+    auto timer = std::make_unique<QTimer>();
+    QObject::connect(timer.get(), &QTimer::timeout, [texts] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        *texts << box->text();
+        box->done(QMessageBox::Ok);
+      }
+    });
+    timer->start(0);
+    return timer;
+  }
+  static void ChooseMode(MainDialog* dialog, int mode) {
+    dialog->modeList()->setCurrentIndex(mode);
+    emit dialog->modeList()->activated(mode);
+  }
+  static QByteArray Contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
   bool TemporaryFilesLeft() const {
     for (const QString& name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden)) {
       if (name.startsWith("Clm") || name.startsWith(".clipmill-")) return true;
@@ -98,7 +123,7 @@ class ConverterUiTest : public QObject {
     dialog.show();
     QVERIFY(dialog.inputEdit()->text().isEmpty());
     QVERIFY(dialog.summaryLine(1)->text().isEmpty());
-    QVERIFY(dialog.moreButton()->isEnabled());
+    QVERIFY(!dialog.moreButton()->isEnabled());  // nothing to show yet
     QCOMPARE(dialog.modeIndex(), 2);
     QCOMPARE(dialog.modeList()->currentText(), QString("AVI     -> AVIQX62"));
     QVERIFY(dialog.progressBar()->isHidden());
@@ -342,6 +367,15 @@ class ConverterUiTest : public QObject {
     QVERIFY(info.audioGroup()->isEnabled());
     QCOMPARE(QString::fromStdString(info.details().video[0]),
              QString("MJPG      Initial 0 Frames"));
+    // A control byte in a code is shown readably, not as a box glyph.
+    fixture::ClipSpec spec;
+    spec.frames = 1;
+    spec.handler = std::string("\x01MJ\0", 4);
+    const QString odd = Path("odd-handler.avi");
+    fixture::WriteFile(odd.toStdString(), fixture::Serialize(fixture::MotionJpegClip(spec)));
+    ui::InfoDialog oddInfo(odd.toStdString(), &owner);
+    QCOMPARE(QString::fromStdString(oddInfo.details().video[0]),
+             QString("\\x01MJ       Initial 0 Frames"));
     for (const QString& other : {wave_, broken_, Path("missing.avi")}) {
       ui::InfoDialog none(other.toStdString(), &owner);
       QVERIFY(!none.details().shown);
@@ -447,6 +481,289 @@ class ConverterUiTest : public QObject {
     dialog.reject();  // closing the program closes its help
     QCoreApplication::processEvents();
     QVERIFY(dialog.findChild<QTextBrowser*>() == nullptr || !viewer->isVisible());
+  }
+
+  void restoringTheWindowKeepsItsState() {
+    ui::Settings::Mode().StoreNumber(1);
+    ConverterApp app({board_});
+    MainDialog dialog(&app);
+    dialog.show();
+    ChooseMode(&dialog, 4);
+    TypeAndLeave(dialog.outputEdit(), "typed.avi");
+    dialog.showMinimized();
+    dialog.hide();
+    dialog.showNormal();
+    QCOMPARE(dialog.modeIndex(), 4);
+    QCOMPARE(dialog.modeList()->currentIndex(), 4);
+    QCOMPARE(dialog.outputEdit()->text(), QString("typed.avi"));
+    QVERIFY(!dialog.colourBar()->isHidden());
+  }
+
+  void textModeKeepsTheOutputUsable() {
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    QTest::mouseClick(dialog.useInputBox(), Qt::LeftButton, {}, QPoint(5, 5));
+    ChooseMode(&dialog, 5);
+    QVERIFY(dialog.useInputBox()->isChecked());
+    QVERIFY(dialog.outputEdit()->isEnabled());
+    const QString map = Path("textmode.txt");
+    TypeAndLeave(dialog.inputEdit(), board_);
+    TypeAndLeave(dialog.outputEdit(), map);
+    const QByteArray before = Contents(board_);
+    QTest::mouseClick(dialog.startButton(), Qt::LeftButton);
+    QVERIFY(QFile::exists(map));
+    QCOMPARE(Contents(board_), before);  // the text mode never replaces its input
+    QVERIFY(dialog.feedbackLine()->text().contains("textmode.txt"));
+    ChooseMode(&dialog, 0);
+    QVERIFY(!dialog.outputEdit()->isEnabled());
+  }
+
+  // Regression: Start converted the file accepted earlier while the field
+  // named a missing one (and with "use input file" replaced it).
+  void startActsOnlyOnTheFileTheFieldNames() {
+    const QString clip = Path("accepted.avi");
+    QFile::remove(clip);
+    QVERIFY(QFile::copy(board_, clip));
+    const QByteArray before = Contents(clip);
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    ChooseMode(&dialog, 0);
+    TypeAndLeave(dialog.inputEdit(), clip);
+    QTest::mouseClick(dialog.useInputBox(), Qt::LeftButton, {}, QPoint(5, 5));
+    dialog.inputEdit()->setText(Path("missing.avi"));
+    QStringList boxes;
+    {
+      auto closer = CloseEveryBox(&boxes);
+      QTest::mouseClick(dialog.startButton(), Qt::LeftButton);
+    }
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(boxes.first().contains("missing.avi"));
+    QVERIFY(boxes.first().contains("No such file or folder"));
+    QCOMPARE(Contents(clip), before);
+    QCOMPARE(dialog.inputEdit()->text(), Path("missing.avi"));
+    QVERIFY(!TemporaryFilesLeft());
+  }
+
+  // Regression: an unwritable output showed message 222 and then a second,
+  // English box with the C library's reason.
+  void oneFailureShowsOneBoxInTheChosenLanguage() {
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    LanguageSetting::Current().SelectCode(7);
+    ChooseMode(&dialog, 0);
+    TypeAndLeave(dialog.inputEdit(), board_);
+    TypeAndLeave(dialog.outputEdit(), Path("no-such-folder/out.avi"));
+    QStringList boxes;
+    {
+      auto closer = CloseEveryBox(&boxes);
+      QTest::mouseClick(dialog.startButton(), Qt::LeftButton);
+    }
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(boxes.first().startsWith("Kann nicht die Datei:"));
+    QVERIFY(boxes.first().contains("Datei oder Ordner nicht gefunden"));
+    QVERIFY(!boxes.first().contains("No such file"));
+  }
+
+  void theToolkitsOwnTextsFollowTheLanguage() {
+    ConverterApp app({});
+    const struct {
+      int code;
+      QString cancel;
+    } languages[] = {{7, "Abbrechen"}, {12, "Annuler"}, {9, "Cancel"}};
+    for (const auto& language : languages) {
+      LanguageSetting::Current().SelectCode(static_cast<uint16_t>(language.code));
+      app.LoadToolkitTexts();
+      QMessageBox box(QMessageBox::Question, "t", "q", QMessageBox::Ok | QMessageBox::Cancel);
+      QCOMPARE(box.button(QMessageBox::Cancel)->text().remove('&'), language.cancel);
+    }
+  }
+
+  void anOutputThatIsAFolderIsRefusedAtStart() {
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    ChooseMode(&dialog, 0);
+    TypeAndLeave(dialog.inputEdit(), board_);
+    QDir().mkpath(Path("folder.avi"));
+    TypeAndLeave(dialog.outputEdit(), Path("folder.avi"));
+    QStringList boxes;
+    {
+      auto closer = CloseEveryBox(&boxes);
+      QTest::mouseClick(dialog.startButton(), Qt::LeftButton);
+    }
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(boxes.first().contains("is a folder"));
+    QVERIFY(!TemporaryFilesLeft());
+    QVERIFY(dialog.progressBar()->isHidden());
+  }
+
+  // Regression: the replaced input came back with 0644 and a symbolic link
+  // was replaced by a plain file.
+  void useInputFileKeepsModeAndFollowsLinks() {
+    QDir().mkpath(Path("store"));
+    const QString real = Path("store/linked.avi");
+    const QString link = Path("link.avi");
+    QFile::remove(real);
+    QFile::remove(link);
+    QVERIFY(QFile::copy(board_, real));
+    QVERIFY(::chmod(real.toUtf8().constData(), 0640) == 0);
+    QVERIFY(::symlink(real.toUtf8().constData(), link.toUtf8().constData()) == 0);
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    ChooseMode(&dialog, 0);
+    TypeAndLeave(dialog.inputEdit(), link);
+    QTest::mouseClick(dialog.useInputBox(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(dialog.startButton(), Qt::LeftButton);
+    QVERIFY(QFileInfo(link).isSymLink());
+    struct stat st {};
+    QVERIFY(::stat(real.toUtf8().constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, 0640u);
+    riff::FlavourClassifier classifier;
+    QCOMPARE(classifier.Classify(real.toStdString()) & riff::FlavourClassifier::kFlavourMask,
+             static_cast<int>(riff::FlavourClassifier::kFlavourQx63));
+    QVERIFY(dialog.feedbackLine()->text().contains("link.avi"));
+    QDir store(Path("store"));
+    QCOMPARE(store.entryList(QDir::Files | QDir::Hidden), QStringList{"linked.avi"});
+  }
+
+  void theProgressBarIsFullBeforeItGivesWay() {
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    ChooseMode(&dialog, 0);
+    TypeAndLeave(dialog.inputEdit(), board_);
+    TypeAndLeave(dialog.outputEdit(), Path("full.avi"));
+    struct HideWatch : QObject {
+      bool wasFull = false;
+      bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* bar = static_cast<QProgressBar*>(watched);
+        if (event->type() == QEvent::Hide) wasFull = bar->value() == bar->maximum();
+        return false;
+      }
+    } watch;
+    dialog.progressBar()->installEventFilter(&watch);
+    QTest::mouseClick(dialog.startButton(), Qt::LeftButton);
+    QVERIFY(QFile::exists(Path("full.avi")));
+    QVERIFY(watch.wasFull);
+  }
+
+  void dropsOfFilesOnTheFieldsTakeThePath() {
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    TypeAndLeave(dialog.outputEdit(), "kept.avi");
+    for (QLineEdit* field : {dialog.inputEdit(), dialog.outputEdit()}) {
+      dialog.inputEdit()->clear();
+      QMimeData data;
+      data.setUrls({QUrl::fromLocalFile(board_), QUrl::fromLocalFile(wave_)});
+      data.setText(QUrl::fromLocalFile(board_).toString());
+      const QPoint at(5, 5);
+      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(field, &enter);
+      QVERIFY(enter.isAccepted());
+      QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(field, &dropped);
+      QCOMPARE(dialog.inputEdit()->text(), board_);
+      QCOMPARE(dialog.outputEdit()->text(), QString("kept.avi"));
+    }
+  }
+
+  void feedbackSaysWhatWasWrittenOrWhyNothingWas() {
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    QVERIFY(dialog.feedbackLine()->text().isEmpty());
+    ChooseMode(&dialog, 2);  // to the board flavour, which the clip has already
+    TypeAndLeave(dialog.inputEdit(), board_);
+    TypeAndLeave(dialog.outputEdit(), Path("again.avi"));
+    QTest::mouseClick(dialog.startButton(), Qt::LeftButton);
+    QVERIFY(dialog.feedbackLine()->text().contains("already has the QX62 format"));
+    ChooseMode(&dialog, 0);
+    QVERIFY(dialog.feedbackLine()->text().isEmpty());  // until the next action
+    QTest::mouseClick(dialog.startButton(), Qt::LeftButton);
+    QCOMPARE(dialog.feedbackLine()->text(),
+             QString("Written: %1 (4 frames)").arg(Path("again.avi")));
+    // The picture of what was written stays with the line.
+    QTRY_VERIFY(!dialog.picture().isNull());
+    ChooseMode(&dialog, 5);
+    TypeAndLeave(dialog.inputEdit(), broken_);
+    TypeAndLeave(dialog.outputEdit(), Path("broken.txt"));
+    QTest::mouseClick(dialog.startButton(), Qt::LeftButton);
+    QVERIFY(dialog.feedbackLine()->text().contains("is not an AVI or WAVE file"));
+    QVERIFY(!dialog.moreButton()->isEnabled());
+  }
+
+  void thePictureShowsTheFirstFrameWovenFromItsFields() {
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    TypeAndLeave(dialog.inputEdit(), board_);
+    QTRY_VERIFY(!dialog.picture().isNull());
+    QCOMPARE(dialog.picture().size(), QSize(320, 480));
+    QVERIFY(!dialog.pictureLabel()->pixmap().isNull());
+    TypeAndLeave(dialog.inputEdit(), wave_);
+    QTRY_VERIFY(dialog.picture().isNull());
+  }
+
+  void theInformationDialogClosesWithEnterAndOpensTheHelpWithF1() {
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    TypeAndLeave(dialog.inputEdit(), board_);
+    bool helped = false;
+    bool closed = false;
+    WhenModalOpens<ui::InfoDialog>([&](ui::InfoDialog* info) {
+      QApplication::setActiveWindow(info);  // as the window manager does
+      QTest::keyClick(info, Qt::Key_F1);
+      auto* viewer = dialog.findChild<QTextBrowser*>();
+      helped = viewer != nullptr && viewer->isVisible();
+      QTest::keyClick(info, Qt::Key_Return);
+      closed = !info->isVisible();
+      if (!closed) info->reject();
+    });
+    QTest::mouseClick(dialog.moreButton(), Qt::LeftButton);
+    QVERIFY(helped);
+    QVERIFY(closed);
+    app.QuitHelp();
+    QCoreApplication::processEvents();
+    helped = false;
+    WhenModalOpens<ui::AboutDialog>([&](ui::AboutDialog* about) {
+      QApplication::setActiveWindow(about);
+      QTest::keyClick(about, Qt::Key_F1);
+      auto* viewer = dialog.findChild<QTextBrowser*>();
+      helped = viewer != nullptr && viewer->isVisible();
+      about->reject();
+    });
+    dialog.ShowAbout();
+    QVERIFY(helped);
+  }
+
+  void controlsKeepTogetherWhenTheWindowGrows() {
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    dialog.resize(1000, 900);
+    QCoreApplication::processEvents();
+    QWidget* output = dialog.outputEdit()->parentWidget();
+    QWidget* input = dialog.inputEdit()->parentWidget();
+    QVERIFY(output->geometry().top() - input->geometry().bottom() < 20);
+    QVERIFY(dialog.startButton()->geometry().top() - output->geometry().bottom() < 20);
+    QVERIFY(dialog.colourBar()->geometry().top() - dialog.startButton()->geometry().bottom() < 20);
+    QVERIFY(dialog.inputEdit()->width() > 600);  // the fields take the width
+  }
+
+  void theIconIsSharpOnScaledScreens() {
+    const QPixmap icon = ui::ProgramIcon(32, 2.0);
+    QCOMPARE(icon.size(), QSize(64, 64));
+    QCOMPARE(icon.devicePixelRatio(), 2.0);
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    QVERIFY(dialog.windowIcon().availableSizes().contains(QSize(64, 64)));
+    QVERIFY(dialog.windowIcon().availableSizes().contains(QSize(256, 256)));
   }
 
   void helpFileOfTheCurrentLanguage() {

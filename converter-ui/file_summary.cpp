@@ -34,9 +34,18 @@ double Rate(const AVIStreamHeader& h) {
 int AsPrinted(uint32_t value) {
   return static_cast<int>(value);
 }
-// A four-character code with zero bytes shown as blanks.
-char Shown(FourCC code, int i) {
-  return code.At(i) == 0 ? ' ' : code.At(i);
+// Text `id` with its four "%c" (the code's characters) turned into one "%s",
+// so the code can be shown in a readable form of any length.
+std::string CodeFormat(int id, int base) {
+  std::string format = Text(id, base);
+  const size_t at = format.find("%c%c%c%c");
+  if (at != std::string::npos) format.replace(at, 8, "%s");
+  return format;
+}
+
+std::string Readable(FourCC code) {
+  const char bytes[4] = {code.At(0), code.At(1), code.At(2), code.At(3)};
+  return ReadableFourCC(bytes);
 }
 
 std::string ChannelsText(const StreamRecord& stream) {
@@ -70,6 +79,24 @@ bool Exists(const std::string& name) {
 }
 
 }  // namespace
+
+std::string ReadableFourCC(const char code[4]) {
+  std::string text;
+  for (int i = 0; i < 4; ++i) {
+    const auto byte = static_cast<unsigned char>(code[i]);
+    if (byte == 0) {
+      text += ' ';
+    } else if (byte < 0x20 || byte >= 0x7F) {
+      static const char kHex[] = "0123456789ABCDEF";
+      text += "\\x";
+      text += kHex[byte >> 4];
+      text += kHex[byte & 0xF];
+    } else {
+      text += static_cast<char>(byte);
+    }
+  }
+  return text;
+}
 
 std::string FormatText(const char* format, ...) {
   va_list args;
@@ -120,6 +147,7 @@ SummaryLines SummarizeInput(const std::string& inputName, bool valid, int base) 
     summary.line[1] = FormatText(Text(kSummaryLength, base), seconds, rate);
     summary.line[2] =
         FormatText(Text(kSummaryBuffer, base), AsPrinted(m.dwSuggestedBufferSize / 1024));
+    summary.detailsAvailable = reader.IsUsableAvi();
     return summary;
   }
   if (!(reader.readerFlags & AviHeaderReader::kIsWave) || reader.StreamCount() == 0) return none;
@@ -155,9 +183,8 @@ FileDetails DescribeFile(const std::string& name, int base) {
     const WaveFormat format = WaveFormat::Decode(audio->Format(), audio->FormatSize());
     details.hasAudio = true;
     if (!audio->name.empty()) details.audioCaptionSuffix = " [" + audio->name + "]";
-    details.audio[0] =
-        FormatText(Text(kAudioInitial, base), Shown(a.fccHandler, 0), Shown(a.fccHandler, 1),
-                   Shown(a.fccHandler, 2), Shown(a.fccHandler, 3), AsPrinted(a.dwInitialFrames));
+    details.audio[0] = FormatText(CodeFormat(kAudioInitial, base).c_str(),
+                                  Readable(a.fccHandler).c_str(), AsPrinted(a.dwInitialFrames));
     details.audio[1] = FormatText(Text(kAudioLength, base), Seconds(a));
     details.audio[2] = FormatText(Text(kAudioFormat, base), ChannelsText(*audio).c_str(),
                                   AsPrinted(format.nSamplesPerSec), int{format.wBitsPerSample});
@@ -171,9 +198,8 @@ FileDetails DescribeFile(const std::string& name, int base) {
     const AVIStreamHeader v = video->Header();
     details.hasVideo = true;
     if (!video->name.empty()) details.videoCaptionSuffix = " [" + video->name + "]";
-    details.video[0] =
-        FormatText(Text(kVideoInitial, base), Shown(v.fccHandler, 0), Shown(v.fccHandler, 1),
-                   Shown(v.fccHandler, 2), Shown(v.fccHandler, 3), AsPrinted(v.dwInitialFrames));
+    details.video[0] = FormatText(CodeFormat(kVideoInitial, base).c_str(),
+                                  Readable(v.fccHandler).c_str(), AsPrinted(v.dwInitialFrames));
     details.video[1] = FormatText(Text(kVideoLength, base), Seconds(v), Rate(v));
     details.video[2] =
         FormatText(Text(kVideoSize, base), static_cast<int>(int64_t{v.right} - v.left),

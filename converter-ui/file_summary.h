@@ -13,6 +13,7 @@ namespace ui {
 // not a complete AVI or WAVE file, gives the "no information" text.
 struct SummaryLines {
   std::string line[3];
+  bool detailsAvailable = false;  // the information dialog has something to show
 };
 SummaryLines SummarizeInput(const std::string& inputName, bool valid, int languageBase);
 
@@ -33,6 +34,11 @@ struct FileDetails {
   std::string audio[4];  // lines 1018-1021
 };
 FileDetails DescribeFile(const std::string& name, int languageBase);
+
+// A four-character code as the dialogs show it: zero bytes as blanks, other
+// bytes that are no printable ASCII as "\xNN", so a control byte is seen
+// rather than drawn as a box.
+std::string ReadableFourCC(const char code[4]);
 
 // printf-style formatting of a string-table text.
 std::string FormatText(const char* format, ...);

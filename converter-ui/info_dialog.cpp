@@ -1,8 +1,11 @@
 #include "converter-ui/info_dialog.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "converter-ui/colour_bar_widget.h"
@@ -43,7 +46,7 @@ InfoDialog::InfoDialog(const std::string& fileName, QWidget* owner) : QDialog(ow
   top->addWidget(Group(Text(kParameterGroup), parameters, 4, this), 1);
   auto* iconColumn = new QVBoxLayout;
   auto* icon = new QLabel(this);
-  icon->setPixmap(ProgramIcon(32));
+  icon->setPixmap(ProgramIcon(32, qApp->devicePixelRatio()));
   auto* bar = new ColourBar(this);
   bar->setFixedSize(32, 6);
   iconColumn->addWidget(icon, 0, Qt::AlignHCenter);
@@ -59,6 +62,22 @@ InfoDialog::InfoDialog(const std::string& fileName, QWidget* owner) : QDialog(ow
   audioGroup_->setEnabled(details_.hasAudio);
   layout->addWidget(videoGroup_);
   layout->addWidget(audioGroup_);
+  layout->addStretch(1);
+  if (auto* main = qobject_cast<MainDialog*>(owner)) {
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, main, &MainDialog::ShowHelp);
+  }
+}
+
+void InfoDialog::keyPressEvent(QKeyEvent* event) {
+  // Without buttons there is no default button for Enter to press.
+  if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      accept();
+      return;
+    }
+  }
+  QDialog::keyPressEvent(event);
 }
 
 int InfoDialog::Run() {

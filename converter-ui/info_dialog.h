@@ -3,7 +3,8 @@
 // codec, duration, format and buffer. It reads the file when it is built and
 // shows only what the header reader found; anything but a complete AVI file
 // closes it before it is shown. Its layout (129) is English in every
-// language; its lines follow the current language.
+// language; its lines follow the current language. Esc, Enter and the close
+// box close it; F1 shows the help through the main dialog that owns it.
 #pragma once
 
 #include <QDialog>
@@ -28,6 +29,9 @@ class InfoDialog : public QDialog {
   const FileDetails& details() const { return details_; }
   QGroupBox* videoGroup() const { return videoGroup_; }
   QGroupBox* audioGroup() const { return audioGroup_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   FileDetails details_;

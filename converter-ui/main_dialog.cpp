@@ -9,7 +9,9 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,19 +23,23 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "convert/file_replacement.h"
 #include "converter-ui/about_dialog.h"
 #include "converter-ui/colour_bar_widget.h"
 #include "converter-ui/converter_app.h"
 #include "converter-ui/file_summary.h"
+#include "converter-ui/frame_picture.h"
 #include "converter-ui/info_dialog.h"
 #include "converter-ui/language_setting.h"
 #include "converter-ui/registry_value.h"
 #include "converter-ui/string_table.h"
 #include "platform/files.h"
+#include "riff/avi_header_reader.h"
 #include "riff/riff_file.h"
 
 namespace ui {
@@ -42,6 +48,8 @@ namespace {
 constexpr int kTextMode = 5;
 constexpr int kModeCount = 6;
 constexpr uint32_t kFolderBuffer = 256;
+constexpr QSize kPictureBox(176, 144);
+constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 QString Text(int layoutId, int control) {
   return QString::fromUtf8(
@@ -50,6 +58,22 @@ QString Text(int layoutId, int control) {
 QString String(int id) {
   const char* text = LoadString(id + LanguageSetting::Current().languageBase());
   return text != nullptr ? QString::fromUtf8(text) : QString();
+}
+
+int Base() {
+  return LanguageSetting::Current().languageBase();
+}
+
+// A path as the user sees it in the fields.
+std::string Shown(const std::string& path) {
+  return QDir::toNativeSeparators(QString::fromStdString(path)).toStdString();
+}
+
+QImage ToImage(const Picture& picture) {
+  if (picture.IsNull()) return QImage();
+  return QImage(picture.rgb.data(), picture.width, picture.height, picture.width * 3,
+                QImage::Format_RGB888)
+      .copy();
 }
 
 // "AVI Files (*.avi)|*.avi|All Files (*.*)|*.*||" as Qt's ";;" list.
@@ -75,8 +99,10 @@ void EnterStoredFolder(const RegistryValue& setting) {
 
 }  // namespace
 
-QPixmap ProgramIcon(int size) {
-  QPixmap pixmap(size, size);
+QPixmap ProgramIcon(int size, qreal devicePixelRatio) {
+  const int pixels = qRound(size * devicePixelRatio);
+  QPixmap pixmap(pixels, pixels);
+  pixmap.setDevicePixelRatio(devicePixelRatio);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -99,14 +125,21 @@ QPixmap ProgramIcon(int size) {
   return pixmap;
 }
 
+QIcon ProgramIconSet() {
+  QIcon icon;
+  for (int size : kIconSizes) icon.addPixmap(ProgramIcon(size));
+  return icon;
+}
+
 MainDialog::MainDialog(ConverterApp* app) : app_(app) {
   app_->SetMainWindow(this);
   BuildControls();
   LoadTexts();
   setAcceptDrops(true);
-  setWindowIcon(QIcon(ProgramIcon(32)));
+  setSizeGripEnabled(true);
+  setWindowIcon(ProgramIconSet());
   auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-  connect(help, &QShortcut::activated, this, [this] { app_->ShowHelp(); });
+  connect(help, &QShortcut::activated, this, &MainDialog::ShowHelp);
   connect(inputEdit_, &QLineEdit::editingFinished, this, &MainDialog::InputNameEdited);
   connect(outputEdit_, &QLineEdit::editingFinished, this, &MainDialog::OutputNameEdited);
   connect(browseInput_, &QPushButton::clicked, this, &MainDialog::BrowseInput);
@@ -140,10 +173,16 @@ void MainDialog::BuildControls() {
     line->setMinimumWidth(340);
     lines->addWidget(line);
   }
+  lines->addStretch(1);
   moreButton_ = new QPushButton(inputGroup_);
   moreButton_->setAutoDefault(false);
+  lines->addWidget(moreButton_, 0, Qt::AlignLeft);
+  picture_ = new QLabel(inputGroup_);
+  picture_->setFixedSize(kPictureBox);
+  picture_->setAlignment(Qt::AlignCenter);
+  picture_->setFrameShape(QFrame::StyledPanel);
   summaryRow->addLayout(lines, 1);
-  summaryRow->addWidget(moreButton_, 0, Qt::AlignBottom);
+  summaryRow->addWidget(picture_, 0, Qt::AlignTop);
   inputLayout->addLayout(summaryRow);
   layout->addWidget(inputGroup_);
 
@@ -168,7 +207,7 @@ void MainDialog::BuildControls() {
   startButton_ = new QPushButton(this);
   startButton_->setDefault(true);
   icon_ = new QLabel(this);
-  icon_->setPixmap(ProgramIcon(32));
+  icon_->setPixmap(ProgramIcon(32, qApp->devicePixelRatio()));
   icon_->installEventFilter(this);
   startRow->addWidget(modeList_, 1);
   startRow->addWidget(startButton_);
@@ -183,6 +222,15 @@ void MainDialog::BuildControls() {
   progressBar_->hide();
   layout->addWidget(colourBar_);
   layout->addWidget(progressBar_);
+  feedback_ = new QLabel(this);
+  feedback_->setTextFormat(Qt::PlainText);
+  feedback_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(feedback_);
+  // Extra room goes below the controls, so they keep together when the
+  // window grows; the fields grow with its width.
+  layout->addStretch(1);
+  inputEdit_->installEventFilter(this);
+  outputEdit_->installEventFilter(this);
   setTabOrder(inputEdit_, browseInput_);
 }
 
@@ -200,7 +248,15 @@ void MainDialog::LoadTexts() {
 
 void MainDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  // A restored window shows again: its state, a running conversion
+  // included, stays as it is.
+  if (initialised_) return;
+  initialised_ = true;
   Initialise();
+}
+
+void MainDialog::ShowHelp() {
+  app_->ShowHelp();
 }
 
 void MainDialog::Initialise() {
@@ -236,6 +292,8 @@ void MainDialog::Initialise() {
   }
   // A fresh layout shows no summary until the input is taken over.
   for (QLabel* line : summary_) line->clear();
+  moreButton_->setEnabled(false);
+  SetFeedback(QString());
   InputNameEdited();
   OutputNameEdited();
   ModeChosen();
@@ -244,44 +302,96 @@ void MainDialog::Initialise() {
   inputEdit_->setFocus();
 }
 
-bool MainDialog::AcceptInputName(const std::string& text) const {
-  if (text.empty()) return true;
+int MainDialog::InputNameError(const std::string& text) {
+  if (text.empty()) return 0;
   struct stat st {};
-  if (stat(text.c_str(), &st) != 0) return false;
+  if (stat(text.c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
   riff::RiffFile file;
-  return file.Open(text, platform::MMIO_DENYWRITE);
+  if (!file.Open(text, platform::MMIO_DENYWRITE))
+    return file.openError() != 0 ? file.openError() : EIO;
+  return 0;
+}
+
+bool MainDialog::AcceptInputName(const std::string& text) const {
+  return InputNameError(text) == 0;
 }
 
 void MainDialog::InputNameEdited() {
   const std::string text = inputEdit_->text().toStdString();
   if (text == inputName_) return;
+  SetFeedback(QString());
   const bool ok = AcceptInputName(text);
   if (ok) inputName_ = text;
   UpdateSummary(ok);
-  moreButton_->setEnabled(ok);
+  ShowPictureOf(ok ? inputName_ : std::string());
 }
 
 void MainDialog::UpdateSummary(bool valid) {
-  const SummaryLines lines =
-      SummarizeInput(inputName_, valid, LanguageSetting::Current().languageBase());
+  const SummaryLines lines = SummarizeInput(inputName_, valid, Base());
   for (int i = 0; i < 3; ++i) summary_[i]->setText(QString::fromUtf8(lines.line[i].c_str()));
+  // "&more ..." only where the information dialog has something to show.
+  moreButton_->setEnabled(valid && lines.detailsAvailable);
 }
 
 void MainDialog::OutputNameEdited() {
   const std::string text = outputEdit_->text().toStdString();
-  if (text != outputName_) outputName_ = text;
+  if (text == outputName_) return;
+  outputName_ = text;
+  SetFeedback(QString());
 }
 
 void MainDialog::ToggleUseInput() {
   useInputFile_ = !useInputFile_;
   useInputBox_->setChecked(useInputFile_);
-  outputEdit_->setEnabled(!useInputFile_);
-  browseOutput_->setEnabled(!useInputFile_);
+  UpdateOutputControls();
+  SetFeedback(QString());
 }
 
 void MainDialog::ModeChosen() {
   modeIndex_ = modeList_->currentIndex();
   useInputBox_->setEnabled(modeIndex_ < kTextMode);
+  UpdateOutputControls();
+  SetFeedback(QString());
+}
+
+void MainDialog::UpdateOutputControls() {
+  const bool usable = !useInputFile_ || modeIndex_ == kTextMode;
+  outputEdit_->setEnabled(usable);
+  browseOutput_->setEnabled(usable);
+}
+
+void MainDialog::SetFeedback(const QString& text) {
+  feedback_->setText(text);
+  feedback_->setVisible(!text.isEmpty());
+}
+
+void MainDialog::ShowPictureOf(const std::string& name) {
+  const unsigned request = ++pictureRequest_;
+  if (name.empty()) {
+    SetPicture(QImage());
+    return;
+  }
+  auto* watcher = new QFutureWatcher<QImage>(this);
+  connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, request] {
+    if (request == pictureRequest_) SetPicture(watcher->result());
+    watcher->deleteLater();
+  });
+  watcher->setFuture(QtConcurrent::run([name] { return ToImage(FirstFramePicture(name)); }));
+}
+
+void MainDialog::SetPicture(const QImage& image) {
+  pictureImage_ = image;
+  if (image.isNull()) {
+    picture_->clear();
+    return;
+  }
+  const qreal ratio = picture_->devicePixelRatioF();
+  const QSize room = (picture_->contentsRect().size() - QSize(4, 4)) * ratio;
+  QPixmap pixmap =
+      QPixmap::fromImage(image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  pixmap.setDevicePixelRatio(ratio);
+  picture_->setPixmap(pixmap);
 }
 
 void MainDialog::BrowseInput() {
@@ -298,7 +408,7 @@ void MainDialog::BrowseInput() {
 }
 
 void MainDialog::BrowseOutput() {
-  if (useInputFile_) return;
+  if (useInputFile_ && modeIndex_ != kTextMode) return;
   EnterStoredFolder(Settings::LastOutputDir());
   const bool text = modeIndex_ == kTextMode;
   QFileDialog dialog(this);
@@ -343,22 +453,32 @@ void MainDialog::Restart() {
 }
 
 void MainDialog::done(int result) {
+  initialised_ = false;  // the next opening (a restart) starts afresh
   Settings::Mode().StoreNumber(static_cast<uint32_t>(modeIndex_));
   app_->QuitHelp();
   QDialog::done(result);
 }
 
-void MainDialog::ShowFailure(const QString& what, const std::string& path, int error) {
-  QMessageBox::critical(
-      this, app_->title(),
-      QStringLiteral("%1:\n%2\n%3")
-          .arg(what, QString::fromStdString(path), QString::fromUtf8(std::strerror(error))));
+void MainDialog::ShowFailure(int id, const std::string& path, int error) {
+  std::string text = MessageText(id, Shown(path), Base());
+  if (error != 0) text += "\n\n" + ReasonText(error, Base());
+  QMessageBox::critical(this, app_->title(), QString::fromStdString(text));
 }
 
 void MainDialog::StartConversion() {
+  SetFeedback(QString());
   InputNameEdited();
   OutputNameEdited();
-  if (inputName_.empty()) {
+  // Start acts on the file the field names now, never on a name accepted
+  // earlier: a refused or vanished file is reported and nothing runs.
+  const std::string typed = inputEdit_->text().toStdString();
+  if (typed.empty()) {
+    inputEdit_->setFocus();
+    return;
+  }
+  if (const int error = InputNameError(typed); error != 0 || typed != inputName_) {
+    UpdateSummary(false);
+    ShowFailure(kCannotRead, typed, error);
     inputEdit_->setFocus();
     return;
   }
@@ -369,36 +489,48 @@ void MainDialog::StartConversion() {
     return;
   }
   std::string target = outputName_;
+  convert::ReplacementTarget replacement;
   if (replaceInput) {
-    // A new file beside the input, never one that exists already.
-    const std::string folder =
-        QFileInfo(QString::fromStdString(inputName_)).absolutePath().toStdString();
-    char name[platform::MAX_PATH] = {};
-    if (platform::GetTempFileNameA(folder.c_str(), "Clmill", 0, name) == 0) {
-      ShowFailure(QStringLiteral("Cannot create a temporary file in"), folder, errno);
+    // The input (through its links) must be a file the user may replace;
+    // the conversion goes to a new file beside it.
+    if (!replacement.Resolve(inputName_)) {
+      ShowFailure(kCannotReplace, inputName_, replacement.error());
       return;
     }
-    target = platform::NativePath(name);
+    target = replacement.CreateTemporary();
+    if (target.empty()) {
+      ShowFailure(kCannotCreateTemporary, replacement.folder(), replacement.error());
+      return;
+    }
+  } else {
+    struct stat st {};
+    if (stat(outputName_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      ShowFailure(kOutputIsFolder, outputName_, 0);
+      outputEdit_->setFocus();
+      return;
+    }
   }
   colourBar_->hide();
+  progressBar_->setRange(0, 100);
   progressBar_->setValue(0);
   progressBar_->show();
-  bool cancelled = false;
-  const int result = app_->Execute(inputName_, target, modeIndex_, progressBar_, &cancelled);
-  if (result != 0 && replaceInput) {
-    // Renaming over the input replaces it in one step; nothing is lost if it fails.
-    if (std::rename(target.c_str(), inputName_.c_str()) != 0) {
-      const int error = errno;
-      ShowFailure(QStringLiteral("Cannot replace"), inputName_, error);
-      std::remove(target.c_str());
-      progressBar_->hide();
-      colourBar_->show();
-      return;
+  const std::string input = inputName_;
+  ConverterApp::Report report;
+  int result = app_->Execute(input, target, modeIndex_, progressBar_, &report);
+  if (replaceInput) {
+    // The rename replaces the input in one step; on failure it is untouched.
+    if (result != 0 && !replacement.ReplaceWith(target)) {
+      ShowFailure(kCannotReplace, inputName_, replacement.error());
+      result = 0;
+      report.outcome = convert::JobOutcome::kFailed;
     }
-  } else if (replaceInput) {
-    std::remove(target.c_str());
+    std::remove(target.c_str());  // gone already when it replaced the input
+    target = input;
   }
   if (result != 0) {
+    // The bar shows the finished work before it gives way.
+    progressBar_->setValue(progressBar_->maximum());
+    progressBar_->repaint();
     inputEdit_->clear();
     InputNameEdited();
     outputEdit_->clear();
@@ -406,27 +538,83 @@ void MainDialog::StartConversion() {
   }
   progressBar_->hide();
   colourBar_->show();
+  ReportConversion(result, input, target, report);
+}
+
+void MainDialog::ReportConversion(int result, const std::string& input, const std::string& written,
+                                  const ConverterApp::Report& report) {
+  const int base = Base();
+  if (result != 0) {
+    if (modeIndex_ == kTextMode) {
+      SetFeedback(QString::fromStdString(MessageText(kMapWrittenLine, Shown(written), base)));
+      return;
+    }
+    riff::AviHeaderReader reader;
+    reader.Read(written);
+    const char* format = LoadString(kWrittenLine + base);
+    SetFeedback(QString::fromStdString(
+        FormatText(format != nullptr ? format : "%s (%d)", Shown(written).c_str(),
+                   static_cast<int>(reader.mainHeader.dwTotalFrames))));
+    ShowPictureOf(written);
+    return;
+  }
+  // Refusals that no box explained get one line.
+  if (report.outcome == convert::JobOutcome::kCancelled) {
+    SetFeedback(String(kStoppedLine));
+  } else if (report.failure == convert::JobFailure::kAlreadyBoardFlavour) {
+    SetFeedback(QString::fromStdString(MessageText(kAlreadyBoardLine, Shown(input), base)));
+  } else if (report.failure == convert::JobFailure::kNotReadable) {
+    SetFeedback(QString::fromStdString(MessageText(kNotReadableLine, Shown(input), base)));
+  }
 }
 
 void MainDialog::FilesDropped(const QStringList& names) {
-  if (!names.isEmpty() && !names.first().isEmpty()) inputEdit_->setText(names.first().left(255));
+  if (names.isEmpty() || names.first().isEmpty()) return;
+  inputEdit_->setText(QDir::toNativeSeparators(names.first()).left(255));
   InputNameEdited();
 }
 
-void MainDialog::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
-
-void MainDialog::dropEvent(QDropEvent* event) {
+QStringList MainDialog::DroppedFiles(const QDropEvent* event) {
   QStringList names;
+  // File names win over any text the same drop carries.
   for (const QUrl& url : event->mimeData()->urls()) {
     if (url.isLocalFile()) names << url.toLocalFile();
   }
+  return names;
+}
+
+void MainDialog::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFiles(event).isEmpty()) event->acceptProposedAction();
+}
+
+void MainDialog::dropEvent(QDropEvent* event) {
+  const QStringList names = DroppedFiles(event);
+  if (names.isEmpty()) return;
   event->acceptProposedAction();
   FilesDropped(names);
 }
 
 bool MainDialog::eventFilter(QObject* watched, QEvent* event) {
+  // Files dropped on a field are the dialog's drop; a field takes only text.
+  if (watched == inputEdit_ || watched == outputEdit_) {
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (DroppedFiles(drag).isEmpty()) break;
+        drag->acceptProposedAction();
+        return true;
+      }
+      case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (DroppedFiles(drop).isEmpty()) break;
+        dropEvent(drop);
+        return true;
+      }
+      default:
+        break;
+    }
+  }
   if (watched == icon_ && event->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     ShowAbout();

@@ -6,12 +6,20 @@
 // string tables by layout 102 + language base; the names and the "use input
 // file" state survive a restart in another language.
 //
+// The start-up steps run once per opening of the dialog (the first one and
+// each restart), never again when the window is restored after being
+// minimised. A picture of the input's first frame is decoded on a worker
+// thread, so typing and opening never wait for it.
+//
 // The dialog borrows the application object, which must outlive it.
 #pragma once
 
 #include <QDialog>
+#include <QImage>
 #include <memory>
 #include <string>
+
+#include "converter-ui/converter_app.h"
 
 class QCheckBox;
 class QComboBox;
@@ -21,11 +29,11 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QDropEvent;
 
 namespace ui {
 
 class ColourBar;
-class ConverterApp;
 
 class MainDialog : public QDialog {
   Q_OBJECT
@@ -57,6 +65,9 @@ class MainDialog : public QDialog {
   std::unique_ptr<QMenu> BuildWindowMenu();
   void FilesDropped(const QStringList& names);
   Q_INVOKABLE void Restart();
+  // Shows the help of the current language (F1 here and in the dialogs this
+  // one opens).
+  void ShowHelp();
 
   const std::string& inputName() const { return inputName_; }
   const std::string& outputName() const { return outputName_; }
@@ -74,6 +85,11 @@ class MainDialog : public QDialog {
   QProgressBar* progressBar() const { return progressBar_; }  // 1009
   ColourBar* colourBar() const { return colourBar_; }         // 1007
   QLabel* iconLabel() const { return icon_; }                 // 100
+  // The line that says what the last action did or why it did nothing.
+  QLabel* feedbackLine() const { return feedback_; }
+  // The first frame of the input (or of what a conversion wrote).
+  QLabel* pictureLabel() const { return picture_; }
+  const QImage& picture() const { return pictureImage_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -86,9 +102,25 @@ class MainDialog : public QDialog {
  private:
   void BuildControls();
   void Initialise();
+  // 0 when `text` names a file that can be read as input (or is empty),
+  // else the system's reason.
+  static int InputNameError(const std::string& text);
   bool AcceptInputName(const std::string& text) const;
   void UpdateSummary(bool valid);
-  void ShowFailure(const QString& what, const std::string& path, int error);
+  // The output controls work unless "use input file" replaces the input,
+  // which the text mode never does.
+  void UpdateOutputControls();
+  // A stop box with string `id` naming `path`, and the system's reason.
+  void ShowFailure(int id, const std::string& path, int error);
+  void SetFeedback(const QString& text);
+  void ReportConversion(int result, const std::string& input, const std::string& written,
+                        const ConverterApp::Report& report);
+  // Decodes the first frame of `name` on a worker thread and shows it when
+  // it is ready; an empty name clears the picture.
+  void ShowPictureOf(const std::string& name);
+  void SetPicture(const QImage& image);
+  // A drop of local files: the first file's path goes to the input field.
+  static QStringList DroppedFiles(const QDropEvent* event);
 
   ConverterApp* app_;
   std::string inputName_;
@@ -110,10 +142,18 @@ class MainDialog : public QDialog {
   QLabel* icon_ = nullptr;
   ColourBar* colourBar_ = nullptr;
   QProgressBar* progressBar_ = nullptr;
+  QLabel* feedback_ = nullptr;
+  QLabel* picture_ = nullptr;
+  QImage pictureImage_;
+  unsigned pictureRequest_ = 0;  // the latest request; older results are dropped
   bool argumentsTaken_ = false;
+  bool initialised_ = false;  // this opening has run its start-up steps
 };
 
-// The program icon, drawn (resource 128).
-QPixmap ProgramIcon(int size);
+// The program icon (resource 128), drawn at `size` logical pixels for a
+// screen of `devicePixelRatio`, so it stays sharp on scaled screens.
+QPixmap ProgramIcon(int size, qreal devicePixelRatio = 1.0);
+// The icon in every size a desktop asks for.
+QIcon ProgramIconSet();
 
 }  // namespace ui

@@ -1,11 +1,13 @@
 // clipmill-screenshots: writes PNG pictures of the converter's three dialogs
 // in the three languages, as a person would see them (the main dialog with a
-// clip's summary, the information dialog of that clip, the About dialog).
+// clip's summary and the picture of its first frame, the information dialog of that clip, the About
+// dialog).
 //   clipmill-screenshots OUTDIR CLIP.avi
 // Runs on the offscreen platform when there is no display.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPixmap>
 #include <cstdio>
@@ -50,8 +52,17 @@ int main(int argc, char** argv) {
   for (const auto& language : languages) {
     ui::LanguageSetting::Current().SelectCode(language.code);
     ui::ConverterApp app({clip});
+    app.LoadToolkitTexts();
     ui::MainDialog main(&app);
-    main.resize(520, 10);
+    main.resize(560, 10);
+    main.show();
+    // The first frame is decoded on a worker thread; the picture belongs in
+    // the screenshot.
+    QElapsedTimer waited;
+    waited.start();
+    while (main.picture().isNull() && waited.elapsed() < 10000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
     ok = Save(&main, folder + QStringLiteral("/main-%1.png").arg(language.tag)) && ok;
     ui::InfoDialog info(clip.toStdString(), &main);
     ok = Save(&info, folder + QStringLiteral("/info-%1.png").arg(language.tag)) && ok;

@@ -1,7 +1,12 @@
 #include "converter-ui/string_table.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
+
+#include "platform/error_text.h"
 
 namespace ui {
 namespace {
@@ -40,6 +45,38 @@ constexpr Entry kStrings[] = {
     {222, "Cannot open:\n%s\nfor writing."},
     {223, "File:\n%s\nhas no MJPG Video.\nCannot convert."},
     {224, "\nShould I convert it ?"},
+    {230, "Cannot create a temporary file in the folder:\n%s"},
+    {231, "Cannot replace the file:\n%s"},
+    {232, "The file:\n%s\nends early; the output holds what was there."},
+    {233, "Cannot open the help file:\n%s"},
+    {234, "Cannot open:\n%s\nfor reading."},
+    {235, "Not enough memory to read:\n%s"},
+    {236, "Cannot write:\n%s"},
+    {237,
+     "File:\n%s\nholds more than one RIFF form.\nOnly files of one form can be converted; nothing "
+     "was written."},
+    {238, "The output:\n%s\nis a folder. Please name a file."},
+    {239, "Cannot put the output in place as:\n%s"},
+    {240, "Written: %s (%d frames)"},
+    {241, "Map written: %s"},
+    {242, "%s already has the QX62 format; nothing was written."},
+    {243, "%s is not an AVI or WAVE file; no map was written."},
+    {244, "Stopped; nothing was written."},
+    {245,
+     "The file:\n%s\nchanged while it was converted (is another program still writing it?).\nIt "
+     "was not replaced."},
+    {246, "The file:\n%s\nholds a frame larger than any real frame.\nNothing was written."},
+    {250, "Permission denied"},
+    {251, "The disk is full"},
+    {252, "No such file or folder"},
+    {253, "The file system is read-only"},
+    {254, "It is a folder"},
+    {255, "Input/output error"},
+    {256, "The file is too large"},
+    {257, "The name is too long"},
+    {258, "System error %d"},
+    {259, "It is not a regular file (a FIFO, a device or a socket)"},
+    {260, "The file would pass 4 GiB, the most one RIFF form can hold"},
     {300, "AVIQX62 -> AVI"},
     {301, "AVIQX62 -> AVI (still)"},
     {302, "AVI     -> AVIQX62"},
@@ -74,6 +111,40 @@ constexpr Entry kStrings[] = {
     {1222, "Kann nicht die Datei:\n%s\nzum Schreiben öffnen."},
     {1223, "Die Datei:\n%s\nhat kein MJPG Video.\nKann nicht konvertiert werden."},
     {1224, "\nTrotzdem konvertieren ?"},
+    {1230, "Kann keine temporäre Datei anlegen im Ordner:\n%s"},
+    {1231, "Kann die Datei nicht ersetzen:\n%s"},
+    {1232, "Die Datei:\n%s\nendet vorzeitig; die Ausgabe enthält, was vorhanden war."},
+    {1233, "Kann die Hilfedatei nicht öffnen:\n%s"},
+    {1234, "Kann die Datei:\n%s\nnicht zum Lesen öffnen."},
+    {1235, "Nicht genug Speicher zum Lesen von:\n%s"},
+    {1236, "Kann nicht schreiben:\n%s"},
+    {1237,
+     "Die Datei:\n%s\nenthält mehr als eine RIFF-Form.\nNur Dateien mit einer Form können "
+     "konvertiert werden; es wurde nichts geschrieben."},
+    {1238, "Die Ausgabe:\n%s\nist ein Ordner. Bitte eine Datei angeben."},
+    {1239, "Kann die Ausgabe nicht ablegen als:\n%s"},
+    {1240, "Geschrieben: %s (%d Bilder)"},
+    {1241, "Textdatei geschrieben: %s"},
+    {1242, "%s hat bereits das QX62 Format; es wurde nichts geschrieben."},
+    {1243, "%s ist keine AVI- oder WAVE-Datei; es wurde keine Textdatei geschrieben."},
+    {1244, "Abgebrochen; es wurde nichts geschrieben."},
+    {1245,
+     "Die Datei:\n%s\nhat sich während der Konvertierung geändert (schreibt ein anderes Programm "
+     "noch daran?).\nSie wurde nicht ersetzt."},
+    {1246,
+     "Die Datei:\n%s\nenthält ein Bild, das größer ist als jedes echte Bild.\nEs wurde nichts "
+     "geschrieben."},
+    {1250, "Zugriff verweigert"},
+    {1251, "Der Datenträger ist voll"},
+    {1252, "Datei oder Ordner nicht gefunden"},
+    {1253, "Das Dateisystem ist schreibgeschützt"},
+    {1254, "Es ist ein Ordner"},
+    {1255, "Ein-/Ausgabefehler"},
+    {1256, "Die Datei ist zu groß"},
+    {1257, "Der Name ist zu lang"},
+    {1258, "Systemfehler %d"},
+    {1259, "Es ist keine gewöhnliche Datei (ein FIFO, ein Gerät oder ein Socket)"},
+    {1260, "Die Datei würde 4 GiB überschreiten, das Höchstmaß einer RIFF-Form"},
     {1300, "AVIQX62 -> AVI"},
     {1301, "AVIQX62 -> AVI (Standbilder)"},
     {1302, "AVI     -> AVIQX62"},
@@ -108,6 +179,40 @@ constexpr Entry kStrings[] = {
     {2222, "Le fichier:\n%s\nne peut pas être ouvert pour l'écriture."},
     {2223, "Le fichier:\n%s\nn'a pas de vidéo MJPG,\nne peut pas être converti."},
     {2224, "\nConvertir quand même?"},
+    {2230, "Impossible de créer un fichier temporaire dans le dossier:\n%s"},
+    {2231, "Impossible de remplacer le fichier:\n%s"},
+    {2232, "Le fichier:\n%s\nse termine trop tôt; la sortie contient ce qui s'y trouvait."},
+    {2233, "Impossible d'ouvrir le fichier d'aide:\n%s"},
+    {2234, "Le fichier:\n%s\nne peut pas être ouvert pour la lecture."},
+    {2235, "Mémoire insuffisante pour lire:\n%s"},
+    {2236, "Impossible d'écrire:\n%s"},
+    {2237,
+     "Le fichier:\n%s\ncontient plus d'une forme RIFF.\nSeuls les fichiers d'une seule forme "
+     "peuvent être convertis; rien n'a été écrit."},
+    {2238, "La sortie:\n%s\nest un dossier. Veuillez indiquer un fichier."},
+    {2239, "Impossible de mettre la sortie en place sous:\n%s"},
+    {2240, "Écrit: %s (%d images)"},
+    {2241, "Fichier texte écrit: %s"},
+    {2242, "%s a déjà le format QX62; rien n'a été écrit."},
+    {2243, "%s n'est pas un fichier AVI ou WAVE; aucun fichier texte n'a été écrit."},
+    {2244, "Arrêté; rien n'a été écrit."},
+    {2245,
+     "Le fichier:\n%s\na changé pendant la conversion (un autre programme l'écrit-il encore?).\nIl "
+     "n'a pas été remplacé."},
+    {2246,
+     "Le fichier:\n%s\ncontient une image plus grande que toute image réelle.\nRien n'a été "
+     "écrit."},
+    {2250, "Permission refusée"},
+    {2251, "Le disque est plein"},
+    {2252, "Fichier ou dossier introuvable"},
+    {2253, "Le système de fichiers est en lecture seule"},
+    {2254, "C'est un dossier"},
+    {2255, "Erreur d'entrée/sortie"},
+    {2256, "Le fichier est trop grand"},
+    {2257, "Le nom est trop long"},
+    {2258, "Erreur système %d"},
+    {2259, "Ce n'est pas un fichier ordinaire (un FIFO, un périphérique ou un socket)"},
+    {2260, "Le fichier dépasserait 4 Gio, le maximum d'une forme RIFF"},
     {2300, "AVIQX62 -> AVI"},
     {2301, "AVIQX62 -> AVI (images)"},
     {2302, "AVI     -> AVIQX62"},
@@ -179,6 +284,59 @@ const char* DialogText(int layout, int control) {
     if (entry.layout == layout && entry.control == control) return entry.text;
   }
   return "";
+}
+
+int ReasonId(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return kReasonDenied;
+    case ENOSPC:
+    case EDQUOT:
+      return kReasonDiskFull;
+    case ENOENT:
+    case ENOTDIR:
+      return kReasonNotFound;
+    case EROFS:
+      return kReasonReadOnly;
+    case EISDIR:
+      return kReasonFolder;
+    case EIO:
+      return kReasonIo;
+    case EFBIG:
+      return kReasonTooLarge;
+    case ENAMETOOLONG:
+      return kReasonNameTooLong;
+    case platform::kErrorNotRegularFile:
+      return kReasonNotRegular;
+    case platform::kErrorRiffTooLarge:
+      return kReasonPastFourGiB;
+    default:
+      return kReasonOther;
+  }
+}
+
+std::string ReasonText(int error, int languageBase) {
+  const int id = ReasonId(error);
+  const char* text = LoadString(id + languageBase);
+  if (text == nullptr) return "";
+  if (id != kReasonOther) return text;
+  char buffer[80];
+  std::snprintf(buffer, sizeof buffer, text, error);
+  return buffer;
+}
+
+std::string MessageText(int id, const std::string& name, int languageBase) {
+  const char* text = LoadString(id + languageBase);
+  if (text == nullptr) return name;
+  std::string message;
+  // The texts hold at most one "%s" (the name) and no other conversion.
+  const char* at = std::strstr(text, "%s");
+  if (at == nullptr) return text;
+  message.assign(text, at);
+  message += name;
+  message += at + 2;
+  return message;
 }
 
 const char* LoadString(int id) {

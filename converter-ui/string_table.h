@@ -4,6 +4,8 @@
 // Shared by clipmill and clipmill-cli. Texts are static; nothing is owned.
 #pragma once
 
+#include <string>
+
 namespace ui {
 
 // Language bases: added to an English identifier to reach the other texts.
@@ -38,12 +40,50 @@ enum StringId : int {
   kCannotWrite = 222,
   kNoMjpgVideo = 223,
   kConvertAnyway = 224,
-  kModeText = 300,  // 300 + mode number
+  // Texts of the desktop program itself.
+  kCannotCreateTemporary = 230,
+  kCannotReplace = 231,
+  kInputEndedEarly = 232,
+  kNoHelpFile = 233,
+  kCannotRead = 234,
+  kOutOfMemory = 235,
+  kCannotWriteOutput = 236,
+  kMultipleForms = 237,
+  kOutputIsFolder = 238,
+  kCannotCommit = 239,
+  kWrittenLine = 240,  // "%s" the file, "%d" its frames
+  kMapWrittenLine = 241,
+  kAlreadyBoardLine = 242,
+  kNotReadableLine = 243,
+  kStoppedLine = 244,
+  kInputChanged = 245,
+  kInputRefused = 246,
+  // The system's reasons for a failure, in the table's own words.
+  kReasonDenied = 250,
+  kReasonDiskFull = 251,
+  kReasonNotFound = 252,
+  kReasonReadOnly = 253,
+  kReasonFolder = 254,
+  kReasonIo = 255,
+  kReasonTooLarge = 256,
+  kReasonNameTooLong = 257,
+  kReasonOther = 258,  // "%d" the system's error number
+  kReasonNotRegular = 259,
+  kReasonPastFourGiB = 260,
+  kModeText = 300,     // 300 + mode number
 };
 
 // The text of `id` (identifier + language base), or none when there is no
 // such text. UTF-8.
 const char* LoadString(int id);
+
+// The string id (English) that words the system error number `error`.
+int ReasonId(int error);
+// That text in the language of `languageBase`, the number filled in.
+std::string ReasonText(int error, int languageBase);
+// Text `id` + `languageBase` with its "%s" replaced by `name` (no other
+// conversion is read, so a "%" in the name is harmless).
+std::string MessageText(int id, const std::string& name, int languageBase);
 
 // Dialog layouts ("templates"): the main dialog 102, the About dialog 100
 // (each + language base) and the information dialog 129 (English only).

@@ -19,7 +19,8 @@ ensure_packages() {
   fi
 }
 
-BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libjpeg62-turbo-dev libsqlite3-dev qt6-base-dev)
+BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libjpeg62-turbo-dev libsqlite3-dev qt6-base-dev
+  qt6-translations-l10n)
 TEST_PACKAGES=(ffmpeg clang libclang-rt-14-dev)
 BENCH_PACKAGES=(hyperfine time ffmpeg)
 

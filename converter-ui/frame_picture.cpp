@@ -1,0 +1,154 @@
+#include "converter-ui/frame_picture.h"
+
+// libjpeg's header needs these declared first.
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "riff/flavour_classifier.h"
+#include "riff/riff_file.h"
+
+namespace ui {
+namespace {
+
+// Decoder errors end the decode through a jump back into DecodeInto.
+struct ErrorManager {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+};
+
+void OnError(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+void OnMessage(j_common_ptr /*info*/) {}
+
+// Only plain data lives in this frame between setjmp and a jump back to it;
+// the picture is owned by the caller.
+bool DecodeInto(const uint8_t* data, size_t size, Picture* picture, size_t* used) {
+  jpeg_decompress_struct info;
+  ErrorManager errors;
+  info.err = jpeg_std_error(&errors.base);
+  errors.base.error_exit = OnError;
+  errors.base.output_message = OnMessage;
+  jpeg_create_decompress(&info);
+  if (setjmp(errors.jump) != 0) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width == 0 ||
+      info.image_height == 0 || info.image_width > static_cast<unsigned>(kMaxSide) ||
+      info.image_height > static_cast<unsigned>(kMaxSide)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  if (info.output_components != 3) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  picture->width = static_cast<int>(info.output_width);
+  picture->height = static_cast<int>(info.output_height);
+  picture->rgb.assign(size_t{info.output_width} * info.output_height * 3, 0);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = picture->rgb.data() + size_t{info.output_scanline} * info.output_width * 3;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  *used = size - info.src->bytes_in_buffer;
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+// Offset of the next SOI (FF D8) at or after `from`, or `size`.
+size_t NextImage(const uint8_t* data, size_t size, size_t from) {
+  for (size_t i = from; i + 1 < size; ++i) {
+    if (data[i] == 0xFF && data[i + 1] == 0xD8) return i;
+  }
+  return size;
+}
+
+}  // namespace
+
+Picture DecodeJpeg(const uint8_t* data, size_t size, size_t* used) {
+  Picture picture;
+  *used = 0;
+  if (data == nullptr || size < 4 || !DecodeInto(data, size, &picture, used)) return Picture();
+  return picture;
+}
+
+Picture WeaveFields(const Picture& upper, const Picture& lower) {
+  if (upper.IsNull() || upper.width != lower.width || upper.height != lower.height) {
+    return Picture();
+  }
+  Picture woven;
+  woven.width = upper.width;
+  woven.height = upper.height * 2;
+  const size_t row = size_t(upper.width) * 3;
+  woven.rgb.resize(row * size_t(woven.height));
+  for (int y = 0; y < upper.height; ++y) {
+    std::memcpy(woven.rgb.data() + row * size_t(2 * y), upper.rgb.data() + row * size_t(y), row);
+    std::memcpy(woven.rgb.data() + row * size_t(2 * y + 1), lower.rgb.data() + row * size_t(y),
+                row);
+  }
+  return woven;
+}
+
+std::vector<uint8_t> ReadFirstFrame(const std::string& fileName) {
+  riff::RiffFile file;
+  riff::ChunkRecord form;
+  if (!file.Open(fileName, platform::MMIO_DENYWRITE) || !file.Descend(&form) || !form.IsRiff() ||
+      form.fccType != riff::FourCC("AVI ")) {
+    return {};
+  }
+  const int64_t formEnd = form.PaddedEnd();
+  // The walk enters the movie list and its "rec " lists and skips every
+  // other chunk; each step moves forward, so it ends.
+  bool inMovie = false;
+  riff::ChunkRecord chunk;
+  while (file.Position() < formEnd && file.Descend(&chunk)) {
+    if (chunk.IsListOf(riff::FourCC("movi"))) {
+      inMovie = true;
+      continue;
+    }
+    if (inMovie && chunk.IsListOf(riff::FourCC("rec "))) continue;
+    if (inMovie && chunk.IsFrame() && chunk.cksize > 0) {
+      if (chunk.cksize > kMaxFrameBytes || int64_t{chunk.cksize} > file.BytesLeft()) return {};
+      std::vector<uint8_t> frame(chunk.cksize);
+      if (file.Read(frame.data(), chunk.cksize) != int64_t{chunk.cksize}) return {};
+      return frame;
+    }
+    if (file.Seek(chunk.PaddedEnd(), platform::SEEK_FROM_START) < 0) return {};
+  }
+  return {};
+}
+
+Picture FramePicture(const std::vector<uint8_t>& frame, bool lowerFieldFirst) {
+  const uint8_t* data = frame.data();
+  const size_t size = frame.size();
+  const size_t firstAt = NextImage(data, size, 0);
+  size_t used = 0;
+  Picture first = DecodeJpeg(data + firstAt, size - firstAt, &used);
+  if (first.IsNull()) return first;
+  const size_t secondAt = NextImage(data, size, firstAt + used);
+  if (secondAt >= size) return first;
+  Picture second = DecodeJpeg(data + secondAt, size - secondAt, &used);
+  if (second.IsNull()) return first;
+  Picture woven = lowerFieldFirst ? WeaveFields(second, first) : WeaveFields(first, second);
+  return woven.IsNull() ? first : woven;
+}
+
+Picture FirstFramePicture(const std::string& fileName) {
+  const std::vector<uint8_t> frame = ReadFirstFrame(fileName);
+  if (frame.empty()) return Picture();
+  riff::FlavourClassifier classifier;
+  const bool board = (classifier.Classify(fileName) & riff::FlavourClassifier::kFlavourMask) ==
+                     riff::FlavourClassifier::kFlavourQx62;
+  return FramePicture(frame, board);
+}
+
+}  // namespace ui

@@ -1,0 +1,51 @@
+// FramePicture: the first video frame of a Motion-JPEG AVI file as the player
+// shows it, decoded with libjpeg. A frame chunk of the capture boards holds
+// two JPEG images, one per field; they are woven into one picture of twice
+// their height, one image on the even rows and the other on the odd rows.
+// In the standard flavour the first image is the upper field (even rows);
+// the QX62 board's own flavour stores the lower field first, so there the
+// first image goes on the odd rows. A chunk with one image is shown as it is.
+//
+// Plain functions, no toolkit; safe to call from any thread. Sizes are
+// checked before anything is allocated: a frame chunk over kMaxFrameBytes or
+// a picture over kMaxSide pixels a side is not decoded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;  // width * height * 3 bytes, rows top to bottom
+  bool IsNull() const { return width == 0 || height == 0; }
+};
+
+constexpr uint32_t kMaxFrameBytes = 32u << 20;
+constexpr int kMaxSide = 8192;
+
+// Decodes one JPEG image from `data` (`size` bytes, starting at its SOI).
+// `used` receives the bytes up to and including its EOI (or what the decoder
+// consumed). A null picture when the bytes are not a JPEG image it can read.
+Picture DecodeJpeg(const uint8_t* data, size_t size, size_t* used);
+
+// Weaves two field images of the same size into one picture: `upper` on the
+// even rows, `lower` on the odd rows. A null picture when the sizes differ.
+Picture WeaveFields(const Picture& upper, const Picture& lower);
+
+// The payload of the first video frame chunk ("##dc" or "##db") of the
+// file's movie list, or empty when there is none or it cannot be read.
+std::vector<uint8_t> ReadFirstFrame(const std::string& fileName);
+
+// The picture of a frame chunk's payload: its images decoded and, when there
+// are two, woven (the first on the odd rows when `lowerFieldFirst`).
+Picture FramePicture(const std::vector<uint8_t>& frame, bool lowerFieldFirst);
+
+// The first frame of `fileName` as the player shows it; null when the file
+// has no frame that can be decoded. The flavour is read from the file.
+Picture FirstFramePicture(const std::string& fileName);
+
+}  // namespace ui

@@ -1,0 +1,130 @@
+#include "converter-ui/frame_picture.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "fixture/clip.h"
+#include "fixture/jpeg_field.h"
+#include "fixture/riff_builder.h"
+
+namespace ui {
+namespace {
+
+Picture Decode(const fixture::Bytes& jpeg) {
+  size_t used = 0;
+  Picture picture = DecodeJpeg(jpeg.data(), jpeg.size(), &used);
+  EXPECT_EQ(used, jpeg.size());
+  return picture;
+}
+
+// Row `y` of a picture as bytes.
+std::vector<uint8_t> Row(const Picture& p, int y) {
+  const auto* at = p.rgb.data() + size_t(y) * size_t(p.width) * 3;
+  return std::vector<uint8_t>(at, at + size_t(p.width) * 3);
+}
+
+class FramePictureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/clipmill-picture-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { (void)std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  std::string dir_;
+};
+
+// The fields of frame 0 as the fixture builds them, decoded one by one.
+struct Fields {
+  Picture first;
+  Picture second;
+};
+Fields FieldsOf(const fixture::ClipSpec& spec) {
+  const fixture::Bytes frame = fixture::ClipFrame(spec, 0);
+  const std::vector<uint8_t> bytes(frame.begin(), frame.end());
+  size_t used = 0;
+  Fields fields;
+  fields.first = DecodeJpeg(bytes.data(), bytes.size(), &used);
+  size_t next = used;
+  while (next + 1 < bytes.size() && !(bytes[next] == 0xFF && bytes[next + 1] == 0xD8)) ++next;
+  fields.second = DecodeJpeg(bytes.data() + next, bytes.size() - next, &used);
+  return fields;
+}
+
+TEST_F(FramePictureTest, FirstFrameIsWovenByTheFlavoursFieldOrder) {
+  const struct {
+    const char* comment;
+    bool firstOnOddRows;
+  } flavours[] = {{"QX63", false}, {"QX62", true}, {"", false}};
+  for (const auto& flavour : flavours) {
+    fixture::ClipSpec spec;
+    spec.width = 64;
+    spec.frameHeight = 48;
+    spec.frames = 3;
+    spec.audio = true;
+    spec.recLists = true;
+    spec.junkBeforeMovi = 100;
+    spec.comment = flavour.comment;
+    const std::string clip = dir_ + "/clip.avi";
+    fixture::WriteMotionJpegClip(clip, spec);
+    const Fields fields = FieldsOf(spec);
+    ASSERT_FALSE(fields.first.IsNull());
+    ASSERT_FALSE(fields.second.IsNull());
+    ASSERT_NE(fields.first.rgb, fields.second.rgb);  // the fields differ, so the order shows
+
+    const Picture picture = FirstFramePicture(clip);
+    ASSERT_EQ(picture.width, 64) << flavour.comment;
+    ASSERT_EQ(picture.height, 48) << flavour.comment;
+    const Picture& even = flavour.firstOnOddRows ? fields.second : fields.first;
+    const Picture& odd = flavour.firstOnOddRows ? fields.first : fields.second;
+    for (int y = 0; y < 24; ++y) {
+      ASSERT_EQ(Row(picture, 2 * y), Row(even, y)) << flavour.comment << " row " << 2 * y;
+      ASSERT_EQ(Row(picture, 2 * y + 1), Row(odd, y)) << flavour.comment << " row " << 2 * y + 1;
+    }
+  }
+}
+
+TEST_F(FramePictureTest, WhatHoldsNoDecodableFrameGivesNoPicture) {
+  fixture::ClipSpec spec;
+  spec.frames = 0;
+  const std::string empty = dir_ + "/empty.avi";
+  fixture::WriteMotionJpegClip(empty, spec);
+  EXPECT_TRUE(FirstFramePicture(empty).IsNull());
+  EXPECT_TRUE(FirstFramePicture(dir_ + "/missing.avi").IsNull());
+  fixture::WriteFile(dir_ + "/wave.wav", fixture::Serialize(fixture::WaveFile(1, 8000, 8, 0.1)));
+  EXPECT_TRUE(FirstFramePicture(dir_ + "/wave.wav").IsNull());
+
+  // A frame cut anywhere in its images, or flipped, never reads outside it.
+  spec.frames = 1;
+  spec.width = 32;
+  spec.frameHeight = 32;
+  const fixture::Bytes frame = fixture::ClipFrame(spec, 0);
+  for (size_t cut = 0; cut < frame.size(); cut += 37) {
+    std::vector<uint8_t> part(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(cut));
+    const Picture picture = FramePicture(part, false);
+    EXPECT_TRUE(picture.IsNull() ||
+                picture.rgb.size() == size_t(picture.width) * size_t(picture.height) * 3);
+  }
+  std::vector<uint8_t> flipped(frame.begin(), frame.end());
+  for (size_t i = 2; i < flipped.size(); i += 11) flipped[i] ^= 0x5A;
+  (void)FramePicture(flipped, false);
+}
+
+TEST(FramePicture, OneImageIsShownAsItIs) {
+  fixture::FieldImage field;
+  field.width = 40;
+  field.height = 30;
+  const fixture::Bytes jpeg = fixture::EncodeField(field);
+  const std::vector<uint8_t> frame(jpeg.begin(), jpeg.end());
+  const Picture picture = FramePicture(frame, true);
+  EXPECT_EQ(picture.width, 40);
+  EXPECT_EQ(picture.height, 30);
+  EXPECT_EQ(picture.rgb, Decode(jpeg).rgb);
+}
+
+}  // namespace
+}  // namespace ui
