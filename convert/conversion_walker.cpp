@@ -71,7 +71,7 @@ int ConversionWalker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, rif
 
   const FourCC id = chunk.ckid;
   if (chunk.HoldsChildren()) {
-    if (chunk.IsRiff()) progress_.SetRangeFrom(chunk.cksize);
+    if (chunk.IsRiff() && formCount() == 1) progress_.SetRangeFrom(WalkedSize(chunk, file));
     writer_.WriteChunk(chunk, nullptr, 0);
   } else if (id == FourCC("avih")) {
     const bool loaded = chunkBuffer_.LoadChunk(file, chunk.cksize);
@@ -101,7 +101,7 @@ int ConversionWalker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, rif
   }
   if (chunk.IsListOf(FourCC("movi"))) writer_.MarkMovi();
   CheckOutput();
-  progress_.SetPositionAt(chunk.dwDataOffset);
+  progress_.SetPositionAt(chunk.dataOffset);
   return result;
 }
 

@@ -70,7 +70,7 @@ int MapWriter::End(riff::RiffFile& file) {
 
 void MapWriter::WriteChunkLine(const ChunkRecord& chunk) {
   std::string line;
-  AppendFormat(&line, "0x%08x", static_cast<uint32_t>(chunk.Start()));
+  AppendFormat(&line, "0x%08llx", static_cast<unsigned long long>(chunk.Start()));
   line += state_.indent;
   line += state_.nameText;
   line += state_.tailText;
@@ -82,7 +82,8 @@ void MapWriter::DescribeLeaf(const ChunkRecord& chunk) {
   state_.nameText.clear();
   AppendFormat(&state_.nameText, "'%c%c%c%c'", id.At(0), id.At(1), id.At(2), id.At(3));
   state_.tailText.clear();
-  AppendFormat(&state_.tailText, " ->0x%08x)", static_cast<uint32_t>(chunk.PaddedEnd()));
+  AppendFormat(&state_.tailText, " ->0x%08llx)",
+               static_cast<unsigned long long>(chunk.PaddedEnd()));
 }
 
 int MapWriter::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, riff::RiffFile& file) {
@@ -91,13 +92,13 @@ int MapWriter::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, riff::Riff
 
   const FourCC id = chunk.ckid;
   if (chunk.HoldsChildren()) {
-    if (chunk.IsRiff()) progress_.SetRangeFrom(chunk.cksize);
+    if (chunk.IsRiff() && formCount() == 1) progress_.SetRangeFrom(WalkedSize(chunk, file));
     const FourCC type = chunk.fccType;
     state_.nameText.clear();
     AppendFormat(&state_.nameText, "%c%c%c%c ", id.At(0), id.At(1), id.At(2), id.At(3));
     state_.tailText.clear();
-    AppendFormat(&state_.tailText, "('%c%c%c%c' ->0x%08x\n", type.At(0), type.At(1), type.At(2),
-                 type.At(3), static_cast<uint32_t>(chunk.PaddedEnd()));
+    AppendFormat(&state_.tailText, "('%c%c%c%c' ->0x%08llx\n", type.At(0), type.At(1), type.At(2),
+                 type.At(3), static_cast<unsigned long long>(chunk.PaddedEnd()));
   } else if (id == FourCC("idx1")) {
     DescribeLeaf(chunk);
     WriteChunkLine(chunk);
@@ -111,7 +112,7 @@ int MapWriter::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, riff::Riff
     if (parent != nullptr && parent->IsListOf(FourCC("strl"))) DescribeStreamHeader(file, chunk);
   } else {
     DescribeLeaf(chunk);
-    state_.chunkDataOffset = chunk.dwDataOffset;
+    state_.chunkDataOffset = chunk.dataOffset;
     // Payloads are read only where the map shows something of them; for the
     // rest, whether the chunk is whole in the file is what counts.
     const bool whole = file.BytesLeft() >= chunk.cksize;
@@ -131,7 +132,7 @@ int MapWriter::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, riff::Riff
 
   WriteChunkLine(chunk);
   if (chunk.HoldsChildren()) state_.indent += kIndentStep;
-  progress_.SetPositionAt(chunk.dwDataOffset);
+  progress_.SetPositionAt(chunk.dataOffset);
   return result;
 }
 

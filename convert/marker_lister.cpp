@@ -40,8 +40,9 @@ int MarkerLister::BeginSegments(ChunkBuffer& buffer) {
 
 int MarkerLister::OnSegment(const JpegMarker& marker, ChunkBuffer& buffer) {
   std::string& tail = state_->tailText;
-  const auto offset = static_cast<uint32_t>(state_->chunkDataOffset + buffer.Cursor());
-  AppendFormat(&tail, "\n0x%08x    ", offset);
+  const auto offset = static_cast<unsigned long long>(state_->chunkDataOffset +
+                                                      static_cast<int64_t>(buffer.Cursor()));
+  AppendFormat(&tail, "\n0x%08llx    ", offset);
   tail += state_->indent;
   tail += MarkerName(marker.code);
   if (marker.HasLength()) {

@@ -22,7 +22,6 @@ constexpr int64_t kMinimumBufferSize = 4096;
 constexpr int64_t kDirectTransfer = 16 * 1024;
 // After a direct read, the buffer reads only this much ahead.
 constexpr size_t kShortRefill = 4096;
-constexpr int64_t kMaxChunkOffset = std::numeric_limits<uint32_t>::max();
 
 class DiskStorage : public MmioStorage {
  public:
@@ -303,7 +302,6 @@ uint32_t mmioDescend(HMMIO handle, MMCKINFO* chunk, const MMCKINFO* /*parent*/,
                      uint32_t /*flags*/) {
   if (handle == nullptr || chunk == nullptr) return MMIOERR_CHUNKNOTFOUND;
   const int64_t start = handle->position;
-  if (start + 8 > kMaxChunkOffset) return MMIOERR_CHUNKNOTFOUND;
   uint8_t header[12];
   if (handle->Read(header, 8) != 8) {
     handle->position = start;
@@ -321,7 +319,7 @@ uint32_t mmioDescend(HMMIO handle, MMCKINFO* chunk, const MMCKINFO* /*parent*/,
   chunk->ckid = id;
   chunk->cksize = ReadLE32(header + 4);
   chunk->fccType = type;
-  chunk->dwDataOffset = static_cast<uint32_t>(start + 8);
+  chunk->dataOffset = start + 8;
   chunk->dwFlags = 0;
   return MMSYSERR_NOERROR;
 }
@@ -330,7 +328,7 @@ uint32_t mmioAscend(HMMIO handle, MMCKINFO* chunk, uint32_t /*flags*/) {
   if (handle == nullptr || chunk == nullptr) return MMIOERR_CANNOTSEEK;
   if (chunk->dwFlags & MMIO_DIRTY) {
     const int64_t end = handle->position;
-    const int64_t dataSize = end - static_cast<int64_t>(chunk->dwDataOffset);
+    const int64_t dataSize = end - chunk->dataOffset;
     if (dataSize < 0 || dataSize > std::numeric_limits<uint32_t>::max()) {
       errno = kErrorRiffTooLarge;
       return MMIOERR_CANNOTWRITE;
@@ -343,7 +341,7 @@ uint32_t mmioAscend(HMMIO handle, MMCKINFO* chunk, uint32_t /*flags*/) {
     if (size != chunk->cksize) {
       uint8_t field[4];
       WriteLE32(field, size);
-      handle->position = static_cast<int64_t>(chunk->dwDataOffset) - 4;
+      handle->position = chunk->dataOffset - 4;
       if (handle->Write(field, 4) != 4) return MMIOERR_CANNOTWRITE;
       chunk->cksize = size;
     }
@@ -356,10 +354,6 @@ uint32_t mmioAscend(HMMIO handle, MMCKINFO* chunk, uint32_t /*flags*/) {
 uint32_t mmioCreateChunk(HMMIO handle, MMCKINFO* chunk, uint32_t flags) {
   if (handle == nullptr || chunk == nullptr) return MMIOERR_CANNOTWRITE;
   const int64_t start = handle->position;
-  if (start + 12 > kMaxChunkOffset) {
-    errno = kErrorRiffTooLarge;
-    return MMIOERR_CANNOTWRITE;
-  }
   if (flags & MMIO_CREATERIFF) chunk->ckid = FourCC("RIFF");
   if (flags & MMIO_CREATELIST) chunk->ckid = FourCC("LIST");
   const bool hasType = (flags & (MMIO_CREATERIFF | MMIO_CREATELIST)) != 0;
@@ -369,7 +363,7 @@ uint32_t mmioCreateChunk(HMMIO handle, MMCKINFO* chunk, uint32_t flags) {
   WriteLE32(header + 8, chunk->fccType.value());
   const int64_t length = hasType ? 12 : 8;
   if (handle->Write(header, length) != length) return MMIOERR_CANNOTWRITE;
-  chunk->dwDataOffset = static_cast<uint32_t>(start + 8);
+  chunk->dataOffset = start + 8;
   chunk->dwFlags = MMIO_DIRTY;
   return MMSYSERR_NOERROR;
 }

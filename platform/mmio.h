@@ -3,9 +3,9 @@
 // An HMMIO is one open file with one large buffer. Chunk headers are read and
 // written through the buffer, so walking a file costs no system call per
 // header; large payload transfers bypass it. The handle owns its storage and
-// buffer; mmioClose releases both. Positions are 64-bit internally, but RIFF
-// offsets (MMCKINFO::dwDataOffset) are 32-bit, so chunk operations fail past
-// 4 GiB.
+// buffer; mmioClose releases both. Positions and chunk offsets are 64-bit,
+// so a file of several RIFF forms can be walked and written past 4 GiB; a
+// chunk's own size stays 32-bit, as the format has it.
 //
 // The bytes live in an MmioStorage: a disk file by default, or any storage a
 // caller hands over in MMIOINFO (tests use one in memory that can fail).
@@ -49,11 +49,11 @@ constexpr int SEEK_FROM_END = 2;
 
 // One chunk header, as read by mmioDescend or written by mmioCreateChunk.
 struct MMCKINFO {
-  FourCC ckid;                // chunk identifier
-  uint32_t cksize = 0;        // data size; for RIFF and LIST it counts the type field
-  FourCC fccType;             // form or list type of RIFF and LIST, else 0
-  uint32_t dwDataOffset = 0;  // offset of the data (of the type field for RIFF/LIST)
-  uint32_t dwFlags = 0;       // MMIO_DIRTY while a written chunk's size is unfixed
+  FourCC ckid;             // chunk identifier
+  uint32_t cksize = 0;     // data size; for RIFF and LIST it counts the type field
+  FourCC fccType;          // form or list type of RIFF and LIST, else 0
+  int64_t dataOffset = 0;  // offset of the data (of the type field for RIFF/LIST)
+  uint32_t dwFlags = 0;    // MMIO_DIRTY while a written chunk's size is unfixed
 };
 
 // Where a handle's bytes live. Offsets are absolute; no call moves anything.
@@ -109,26 +109,24 @@ int64_t mmioStoredSize(HMMIO handle);
 uint32_t mmioFlush(HMMIO handle);
 
 // Reads the chunk header at the current position (never searches). For RIFF
-// and LIST the type is read too. Sets dwDataOffset to the byte after the
+// and LIST the type is read too. Sets dataOffset to the byte after the
 // 8-byte header, clears dwFlags and leaves the position after the header (and
-// type). MMIOERR_CHUNKNOTFOUND at the end of the file, on a short header, or
-// past the 4 GiB that 32-bit offsets reach.
+// type). MMIOERR_CHUNKNOTFOUND at the end of the file or on a short header.
 uint32_t mmioDescend(HMMIO handle, MMCKINFO* chunk, const MMCKINFO* parent, uint32_t flags);
 // Moves to the chunk's padded end. For a chunk marked MMIO_DIRTY it first
-// writes the true data size (current position - dwDataOffset) into the header
+// writes the true data size (current position - dataOffset) into the header
 // and the record, pads an odd size with one zero byte (outside the size), and
 // clears MMIO_DIRTY.
 uint32_t mmioAscend(HMMIO handle, MMCKINFO* chunk, uint32_t flags);
 // Writes a chunk header with the record's cksize at the current position
 // ("RIFF" or "LIST" as identifier with MMIO_CREATERIFF or MMIO_CREATELIST,
-// followed by the type). Sets dwDataOffset as mmioDescend does and marks the
+// followed by the type). Sets dataOffset as mmioDescend does and marks the
 // record MMIO_DIRTY.
 uint32_t mmioCreateChunk(HMMIO handle, MMCKINFO* chunk, uint32_t flags);
 
 // The padded end of a chunk: the offset after its data and pad byte.
 inline int64_t PaddedEnd(const MMCKINFO& chunk) {
-  return static_cast<int64_t>(chunk.dwDataOffset) +
-         ((static_cast<int64_t>(chunk.cksize) + 1) & ~int64_t{1});
+  return chunk.dataOffset + ((static_cast<int64_t>(chunk.cksize) + 1) & ~int64_t{1});
 }
 
 }  // namespace platform

@@ -34,12 +34,12 @@ TEST(Mmio, DescendReadsHeaderAndTypeAndStopsAtShortHeaders) {
   EXPECT_EQ(ck.ckid, FourCC("RIFF"));
   EXPECT_EQ(ck.fccType, FourCC("AVI "));
   EXPECT_EQ(ck.cksize, 12u);
-  EXPECT_EQ(ck.dwDataOffset, 8u);
+  EXPECT_EQ(ck.dataOffset, 8);
   EXPECT_EQ(mmioSeek(h, 0, SEEK_FROM_CURRENT), 12);
   ASSERT_EQ(mmioDescend(h, &ck, nullptr, 0), MMSYSERR_NOERROR);
   EXPECT_EQ(ck.ckid, FourCC("abcd"));
   EXPECT_EQ(ck.fccType, FourCC());
-  EXPECT_EQ(ck.dwDataOffset, 20u);
+  EXPECT_EQ(ck.dataOffset, 20);
   ASSERT_EQ(mmioAscend(h, &ck, 0), MMSYSERR_NOERROR);
   EXPECT_EQ(mmioSeek(h, 0, SEEK_FROM_CURRENT), 20);
   // Five bytes left: no header.
@@ -150,16 +150,23 @@ TEST(Mmio, OpenFailuresSayWhy) {
 
 // Past 4 GiB the messages once showed whatever errno an earlier call had
 // left ("Inappropriate ioctl for device").
-TEST(Mmio, WritingPastFourGigabytesSaysSo) {
+TEST(Mmio, AChunkPastFourGigabytesSaysSo) {
   std::vector<uint8_t> data;
-  HMMIO h = OpenMemory(&data);
-  ASSERT_EQ(mmioSeek(h, 0xFFFFFFF8, SEEK_FROM_START), 0xFFFFFFF8);
+  // Nothing past the first megabyte is ever stored (writes there fail).
+  HMMIO h = OpenMemory(&data, 1 << 20);
   MMCKINFO chunk;
   chunk.ckid = FourCC("00dc");
+  ASSERT_EQ(mmioCreateChunk(h, &chunk, 0), MMSYSERR_NOERROR);
+  // Chunks begin anywhere; only a chunk's own size is bounded by 32 bits.
+  ASSERT_EQ(mmioSeek(h, int64_t{5} << 30, SEEK_FROM_START), int64_t{5} << 30);
   errno = ENOTTY;
-  EXPECT_NE(mmioCreateChunk(h, &chunk, 0), MMSYSERR_NOERROR);
+  EXPECT_NE(mmioAscend(h, &chunk, 0), MMSYSERR_NOERROR);
   EXPECT_EQ(errno, kErrorRiffTooLarge);
   EXPECT_EQ(ErrorText(errno), "the file would pass 4 GiB, the most one RIFF form can hold");
+  MMCKINFO late;
+  late.ckid = FourCC("01wb");
+  EXPECT_EQ(mmioCreateChunk(h, &late, 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(late.dataOffset, (int64_t{5} << 30) + 8);
   mmioClose(h, 0);
 }
 

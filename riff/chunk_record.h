@@ -13,7 +13,7 @@ namespace riff {
 using platform::FourCC;
 
 struct ChunkRecord : platform::MMCKINFO {
-  // Every chunk header is 8 bytes, so the chunk starts at dwDataOffset - 8.
+  // Every chunk header is 8 bytes, so the chunk starts at dataOffset - 8.
   static constexpr uint32_t kHeaderSize = 8;
 
   bool IsRiff() const { return ckid == FourCC("RIFF"); }
@@ -24,7 +24,7 @@ struct ChunkRecord : platform::MMCKINFO {
   // A video frame chunk: its identifier ends in "db" or "dc" ("00dc").
   bool IsFrame() const { return ckid.EndsWith('d', 'b') || ckid.EndsWith('d', 'c'); }
   // Offset of the chunk's first header byte.
-  int64_t Start() const { return static_cast<int64_t>(dwDataOffset) - kHeaderSize; }
+  int64_t Start() const { return dataOffset - kHeaderSize; }
   // Offset right after the chunk's data and pad byte.
   int64_t PaddedEnd() const { return platform::PaddedEnd(*this); }
 };

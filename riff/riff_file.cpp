@@ -5,7 +5,7 @@
 
 namespace riff {
 namespace {
-constexpr uint32_t kJunkPhase = 512;
+constexpr int64_t kJunkPhase = 512;
 constexpr int64_t kJunkWriteSize = 2560;
 }  // namespace
 
@@ -89,17 +89,17 @@ std::optional<ChunkRecord> RiffFile::CreateList(FourCC listType) {
   return record;
 }
 
-bool RiffFile::PadWithJunk(uint32_t phase) {
-  const int64_t position = Position();
-  if (position < 0) return false;
-  // Unsigned 32-bit arithmetic, as the offsets of a RIFF file are.
-  const auto p = static_cast<uint32_t>(position);
-  const uint32_t rounded = (phase + (kJunkPhase - 1)) & ~(kJunkPhase - 1);
-  const uint32_t gap = phase - rounded;  // 0 or a negative distance, modulo 2^32
-  const uint32_t target = (std::max(p, phase) + (kJunkPhase - 1)) & ~(kJunkPhase - 1);
+bool RiffFile::PadWithJunk(int64_t phase) {
+  const int64_t p = Position();
+  if (p < 0 || phase < 0) return false;
+  const auto roundUp = [](int64_t offset) {
+    return (offset + (kJunkPhase - 1)) & ~(kJunkPhase - 1);
+  };
+  const int64_t gap = phase - roundUp(phase);  // 0 or a negative distance
+  const int64_t target = roundUp(std::max(p, phase));
   // Negative when the position already lies past the last offset of the
   // phase below the target.
-  auto total = static_cast<int64_t>(static_cast<int32_t>(gap + target - p));
+  int64_t total = gap + target - p;
   if (total == 0) return true;
   // A distance below a header's size (or a negative one) still costs a whole
   // header, with no payload.

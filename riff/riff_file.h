@@ -51,7 +51,7 @@ class RiffFile {
   // remainder modulo 512 as `phase`, and not below `phase`. A distance of 1
   // to 7 bytes (or a position past the target) still costs a whole 8-byte
   // header. Nothing is written when the position is already there.
-  bool PadWithJunk(uint32_t phase);
+  bool PadWithJunk(int64_t phase);
 
   // Transfers at the current position: bytes transferred, or -1 on error.
   int64_t Read(void* destination, int64_t count);

@@ -46,6 +46,8 @@ int RiffWalker::Walk(RiffFile& file) {
           if (!stack_.empty()) endedEarly();
           break;
         }
+        // After a form, only another form continues the file.
+        if (stack_.empty() && formCount_ > 0 && !chunk.IsRiff()) break;
         const int entered = OnChunk(chunk, parent, file);
         if (entered > 0) continue;
         if (entered < 0) break;
@@ -69,6 +71,7 @@ int RiffWalker::Walk(RiffFile& file) {
 int RiffWalker::Begin(RiffFile& file) {
   if (!file.IsOpen()) return -1;
   ClearStack();
+  formCount_ = 0;
   file.Seek(0, platform::SEEK_FROM_START);
   status_ = kStatusOk;
   return 0;
@@ -88,13 +91,14 @@ int RiffWalker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, RiffFile&
     // A list is entered only when its type field lies inside its parent and
     // it has room for a child header: an empty list stays a leaf, so the
     // chunk after it is not taken for its child.
-    const int64_t typeEnd = static_cast<int64_t>(chunk.dwDataOffset) + kListTypeSize;
+    const int64_t typeEnd = chunk.dataOffset + kListTypeSize;
     const bool typeInsideParent = parent == nullptr || typeEnd < parent->PaddedEnd();
     const bool roomForChild = chunk.cksize >= kListTypeSize + ChunkRecord::kHeaderSize;
     enter = typeInsideParent && roomForChild;
   }
   if (stack_.size() >= kDeepestNesting) enter = false;
   if (!enter) return 0;
+  if (stack_.empty()) ++formCount_;
   stack_.push_back(std::make_unique<ChunkRecord>(chunk));
   return 1;
 }
@@ -105,9 +109,12 @@ int RiffWalker::AfterChunk(const ChunkRecord& chunk, const ChunkRecord* parent, 
   // The parent is finished: report its end as a chunk being left.
   const ChunkRecord finished = *parent;
   stack_.pop_back();
-  const int result = AfterChunk(finished, Top(), file);
-  if (stack_.empty()) return -1;
-  return result;
+  return AfterChunk(finished, Top(), file);
+}
+
+int64_t RiffWalker::WalkedSize(const ChunkRecord& firstForm, RiffFile& file) {
+  const int64_t size = file.Size();
+  return size > firstForm.PaddedEnd() ? size : int64_t{firstForm.cksize};
 }
 
 }  // namespace riff

@@ -4,6 +4,11 @@
 // calls five virtual operations that derived walkers override to do their
 // work. Payloads are read only by derived walkers that want them.
 //
+// A file may hold several RIFF forms in a row (an OpenDML file past 1 GiB
+// continues its first "AVI " form in "AVIX" forms): the walk goes through
+// every one of them, and ends at the first top-level chunk after a form that
+// is not another form.
+//
 // The walker owns the records on its stack; `Run` owns the file it opens for
 // the length of the walk and borrows the name given to it.
 #pragma once
@@ -61,6 +66,8 @@ class RiffWalker {
   // Offset at which the input ended early: the size the file has on disk
   // when the walk found its end (it may have shrunk since it was opened).
   int64_t inputEnd() const { return inputEnd_; }
+  // Number of top-level RIFF forms the walk has entered so far.
+  int formCount() const { return formCount_; }
   // What made the walk refuse its input (kStatusInputRefused), else empty.
   const std::string& inputProblem() const { return inputProblem_; }
 
@@ -80,6 +87,10 @@ class RiffWalker {
   // `parent` must not be used after calling the base version: it pops it.
   virtual int AfterChunk(const ChunkRecord& chunk, const ChunkRecord* parent, RiffFile& file);
 
+  // The size a walk's progress runs over, given its first form: the form's
+  // size, or the file's when more follows the form.
+  static int64_t WalkedSize(const ChunkRecord& firstForm, RiffFile& file);
+
   // Name of the file being walked by Run, or none.
   const std::string* fileName() const { return fileName_; }
   void set_status(int status) { status_ = status; }
@@ -92,6 +103,7 @@ class RiffWalker {
   int fileError_ = 0;
   bool inputEndedEarly_ = false;
   int64_t inputEnd_ = 0;
+  int formCount_ = 0;
   std::string inputProblem_;
 };
 

@@ -99,8 +99,14 @@ std::vector<WalkCase> WalkCases() {
            4 + 24 + 8)),
        {"+RIFF(AVI )*", "+LIST(strl)*", "+aaaa", "-aaaa<LIST(strl)", "-LIST(strl)<RIFF(AVI )",
         "+bbbb", "-bbbb<RIFF(AVI )", "-RIFF(AVI )"}},
-      {"OnlyTheFirstFormIsWalked",
-       fixture::Serialize({plainForm, Riff("AVIX", {Chunk("ix00", "")})}),
+      // OpenDML files continue their first form in "AVIX" forms.
+      {"EveryFormIsWalked",
+       fixture::Serialize({plainForm, Riff("AVIX", {List("movi", {Chunk("00dc", "ab")})})}),
+       {"+RIFF(WAVE)*", "+fmt ", "-fmt <RIFF(WAVE)", "+data", "-data<RIFF(WAVE)", "-RIFF(WAVE)",
+        "+RIFF(AVIX)*", "+LIST(movi)*", "+00dc", "-00dc<LIST(movi)", "-LIST(movi)<RIFF(AVIX)",
+        "-RIFF(AVIX)"}},
+      {"AChunkThatIsNoFormEndsTheWalkAfterAForm",
+       fixture::Serialize({plainForm, Chunk("JUNK", "zz"), Riff("AVIX", {Chunk("ix00", "")})}),
        {"+RIFF(WAVE)*", "+fmt ", "-fmt <RIFF(WAVE)", "+data", "-data<RIFF(WAVE)", "-RIFF(WAVE)"}},
       {"ChunksBeforeTheFormAreTopLevelLeaves",
        fixture::Serialize({Chunk("JUNK", "zz"), plainForm}),
@@ -224,7 +230,7 @@ TEST(ProgressTracker, ScalesLargeFormsIntoSixteenBits) {
   tracker.Reset();
   tracker.SetRangeFrom(1u << 21);
   EXPECT_EQ(progress.range, 1u << 15);
-  EXPECT_EQ(tracker.divisor(), 64u);
+  EXPECT_EQ(tracker.divisor(), 64);
   tracker.SetPositionAt(1u << 16);
   EXPECT_EQ(progress.positions.back(), 1u << 10);
   // Past 2 GiB the position stays positive.

@@ -72,10 +72,10 @@ bool RiffWriter::BeginChunk(const ChunkRecord& record, bool isFrame) {
     return true;
   }
   if (record.IsList()) {
-    uint32_t anchor = 0;
+    int64_t anchor = 0;
     if (record.fccType == FourCC("movi")) {
       alignNext_ = true;
-      anchor = record.dwDataOffset - ChunkRecord::kHeaderSize;
+      anchor = record.Start();
     }
     if (alignNext_ && !file_->PadWithJunk(anchor)) return Fail();
     alignNext_ = false;
@@ -150,8 +150,8 @@ bool RiffWriter::EndList() {
   if (!file_->Ascend(&list.record)) return Fail();
   if (list.indexEntry >= 0 && static_cast<size_t>(list.indexEntry) < indexEntries_.size()) {
     IndexEntry& entry = indexEntries_[static_cast<size_t>(list.indexEntry)];
-    entry.dwChunkLength = static_cast<uint32_t>(file_->Position()) - ChunkRecord::kHeaderSize -
-                          moviBase_ - entry.dwChunkOffset;
+    entry.dwChunkLength = static_cast<uint32_t>(file_->Position() - ChunkRecord::kHeaderSize -
+                                                moviBase_ - entry.dwChunkOffset);
   }
   return true;
 }
@@ -166,7 +166,7 @@ bool RiffWriter::FinishOpenLists() {
 }
 
 void RiffWriter::MarkMovi() {
-  moviBase_ = listStack_.empty() ? 0 : listStack_.back().record.dwDataOffset;
+  moviBase_ = listStack_.empty() ? 0 : listStack_.back().record.dataOffset;
   indexing_ = true;
 }
 
@@ -187,8 +187,8 @@ void RiffWriter::AddIndexEntry(OpenChunk* chunk, bool isList) {
   IndexEntry entry;
   entry.ckid = record.IsList() ? record.fccType : record.ckid;
   entry.dwFlags = flags;
-  entry.dwChunkOffset = record.dwDataOffset - ChunkRecord::kHeaderSize - moviBase_;
-  entry.dwChunkLength = static_cast<uint32_t>(file_->Position()) - record.dwDataOffset;
+  entry.dwChunkOffset = static_cast<uint32_t>(record.Start() - moviBase_);
+  entry.dwChunkLength = static_cast<uint32_t>(file_->Position() - record.dataOffset);
   indexEntries_.push_back(entry);
   chunk->indexEntry = static_cast<int>(indexEntries_.size() - 1);
 }

@@ -93,7 +93,7 @@ class RiffWriter {
   std::optional<OpenChunk> openChunk_;
   std::vector<OpenChunk> listStack_;
   std::vector<IndexEntry> indexEntries_;
-  uint32_t moviBase_ = 0;
+  int64_t moviBase_ = 0;
   bool indexing_ = false;
   bool alignNext_ = false;
   bool failed_ = false;

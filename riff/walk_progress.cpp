@@ -9,19 +9,20 @@ bool ProgressTracker::EscapeReleased() {
   return true;
 }
 
-void ProgressTracker::SetRangeFrom(uint32_t riffSize) {
+void ProgressTracker::SetRangeFrom(int64_t size) {
   if (progress_ == nullptr) return;
-  uint32_t range = riffSize;
+  int64_t range = size < 0 ? 0 : size;
   while (range > 0xFFFF) {
     range >>= 1;
     divisor_ <<= 1;
   }
-  progress_->SetRange(range);
+  progress_->SetRange(static_cast<uint32_t>(range));
 }
 
-void ProgressTracker::SetPositionAt(uint32_t dataOffset) {
-  // Unsigned: offsets past 2 GiB must not turn the bar negative.
-  if (progress_ != nullptr) progress_->SetPosition(dataOffset / divisor_);
+void ProgressTracker::SetPositionAt(int64_t dataOffset) {
+  if (progress_ != nullptr && dataOffset >= 0) {
+    progress_->SetPosition(static_cast<uint32_t>(dataOffset / divisor_));
+  }
 }
 
 }  // namespace riff

@@ -36,18 +36,19 @@ class ProgressTracker {
   }
   // Takes one key release; true (and cancelled() from then on) when it was Esc.
   bool EscapeReleased();
-  // Sets the range from the size of the RIFF form: halved until it fits in
-  // 16 bits, the divisor doubling each time.
-  void SetRangeFrom(uint32_t riffSize);
+  // Sets the range from the size of what is walked (the RIFF form, or the
+  // whole file when it holds several): halved until it fits in 16 bits, the
+  // divisor doubling each time.
+  void SetRangeFrom(int64_t size);
   // Moves the bar to `dataOffset` scaled by the divisor.
-  void SetPositionAt(uint32_t dataOffset);
+  void SetPositionAt(int64_t dataOffset);
 
   bool cancelled() const { return cancelled_; }
-  uint32_t divisor() const { return divisor_; }
+  int64_t divisor() const { return divisor_; }
 
  private:
   WalkProgress* progress_;
-  uint32_t divisor_ = 1;
+  int64_t divisor_ = 1;
   bool cancelled_ = false;
 };
 
