@@ -142,7 +142,10 @@ SummaryLines SummarizeInput(const std::string& inputName, bool valid, int base) 
       }
     }
     const riff::MainAVIHeader& m = reader.mainHeader;
-    summary.line[0] = FormatText(Text(kSummaryFrames, base), AsPrinted(m.dwTotalFrames),
+    // An OpenDML file counts the frames of every form; its length follows.
+    const uint32_t frames = reader.TotalFrames();
+    if (frames != m.dwTotalFrames && rate > 0) seconds = frames / rate;
+    summary.line[0] = FormatText(Text(kSummaryFrames, base), AsPrinted(frames),
                                  AsPrinted(m.dwWidth), AsPrinted(m.dwHeight), kinds.c_str());
     summary.line[1] = FormatText(Text(kSummaryLength, base), seconds, rate);
     summary.line[2] =
@@ -174,7 +177,8 @@ FileDetails DescribeFile(const std::string& name, int base) {
   const StreamRecord* audio = reader.AudioStream();
   std::string kinds = video ? "Video" : "";
   if (audio) kinds += kinds.empty() ? "Audio" : " + Audio";
-  details.frames = FormatText(Text(kInfoFrames, base), AsPrinted(m.dwTotalFrames),
+  const uint32_t frames = reader.TotalFrames();
+  details.frames = FormatText(Text(kInfoFrames, base), AsPrinted(frames),
                               AsPrinted(m.dwInitialFrames), kinds.c_str());
   details.size = FormatText(Text(kInfoSize, base), AsPrinted(m.dwWidth), AsPrinted(m.dwHeight));
 
@@ -192,7 +196,7 @@ FileDetails DescribeFile(const std::string& name, int base) {
         FormatText(Text(kAudioBuffer, base), AsPrinted(a.dwSuggestedBufferSize / 1024));
     details.length =
         FormatText(Text(kInfoLength, base),
-                   static_cast<double>(m.dwTotalFrames) / a.dwRate * a.dwScale, Rate(a));
+                   static_cast<double>(frames) / a.dwRate * a.dwScale, Rate(a));
   }
   if (video) {
     const AVIStreamHeader v = video->Header();
@@ -206,7 +210,7 @@ FileDetails DescribeFile(const std::string& name, int base) {
                    static_cast<int>(int64_t{v.bottom} - v.top), ColourText(*video).c_str());
     details.length =
         FormatText(Text(kInfoLength, base),
-                   static_cast<double>(m.dwTotalFrames) / v.dwRate * v.dwScale, Rate(v));
+                   static_cast<double>(frames) / v.dwRate * v.dwScale, Rate(v));
     details.video[3] =
         FormatText(Text(kVideoBuffer, base), AsPrinted(v.dwSuggestedBufferSize / 1024));
     details.fileBuffer =

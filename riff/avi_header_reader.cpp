@@ -45,6 +45,7 @@ void StreamRecord::CompleteHeader(uint32_t width, uint32_t height) {
 
 int AviHeaderReader::Read(const std::string& name) {
   readerFlags = 0;
+  odmlTotalFrames = 0;
   mainHeader = MainAVIHeader{};
   ClearStreams();
   return Run(name, platform::MMIO_DENYWRITE);
@@ -105,6 +106,12 @@ int AviHeaderReader::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, Riff
         const auto* text = reinterpret_cast<const char*>(scratch_.Data());
         Last()->name.assign(text, strnlen(text, scratch_.Length()));
       }
+    }
+  } else if (id == FourCC("dmlh")) {
+    uint8_t bytes[4];
+    if (ParentIs(parent, FourCC("odml")) && isAvi && chunk.cksize >= 4 &&
+        file.Read(bytes, 4) == 4) {
+      odmlTotalFrames = platform::ReadLE32(bytes);
     }
   } else if (id == FourCC("fmt ")) {
     if (readerFlags & kIsWave) {

@@ -69,7 +69,16 @@ class AviHeaderReader : public RiffWalker {
   bool IsUsableAvi() const { return Has(kHasMainHeader | kHeadersComplete | kIsAvi); }
   bool IsUsableWave() const { return Has(kHasMainHeader | kHeadersComplete | kIsWave); }
 
+  // The frames of the whole file: the OpenDML total of every RIFF form
+  // ("dmlh" in the "odml" list) where the file has one that is not below
+  // the first form's count, else the main header's count.
+  uint32_t TotalFrames() const {
+    return odmlTotalFrames > mainHeader.dwTotalFrames ? odmlTotalFrames : mainHeader.dwTotalFrames;
+  }
+
   MainAVIHeader mainHeader;
+  // The "dmlh" total of an OpenDML file, 0 when there is none.
+  uint32_t odmlTotalFrames = 0;
   uint32_t readerFlags = 0;
 
  protected:
