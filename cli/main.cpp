@@ -12,6 +12,7 @@
 
 #include "cli/cli_host.h"
 #include "cli/terminal_progress.h"
+#include "clipmill_version.h"
 #include "convert/conversion_job.h"
 #include "convert/map_writer.h"
 #include "converter-ui/file_summary.h"
@@ -39,7 +40,8 @@ constexpr char kUsage[] =
     "  classify INPUT                 print the file's classification word\n"
     "  info INPUT                     show what the file's headers say\n"
     "\n"
-    "Run 'clipmill-cli COMMAND --help' for the details of a command.\n"
+    "Run 'clipmill-cli COMMAND --help' for the details of a command;\n"
+    "'clipmill-cli --version' prints the version.\n"
     "Exit status: 0 done, 1 refused, declined or failed, 2 usage error, 130 cancelled.\n";
 
 constexpr char kMapUsage[] =
@@ -330,6 +332,10 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  if (command == "--version") {
+    std::fputs(CLIPMILL_VERSION_LINE("clipmill-cli"), stdout);
     return kExitOk;
   }
   if (command == "map") return RunMap(args);
