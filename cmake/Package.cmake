@@ -21,9 +21,10 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme")
-# The Depends line comes from the libraries the binaries need (Qt 6, SQLite,
-# libjpeg, the C++ runtime); the suite's own library is found in its private
-# folder. Without dpkg-shlibdeps the packages are named here.
+# The Depends line comes from the libraries the installed binaries need (Qt 6,
+# SQLite, the C++ runtime; libjpeg only through Qt, since only the test
+# fixture encodes JPEG itself); the suite's own library is found in its
+# private folder. Without dpkg-shlibdeps the packages are named here.
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -31,7 +32,7 @@ if(DPKG_SHLIBDEPS)
       "${CMAKE_BINARY_DIR}/_CPack_Packages/Linux/DEB/${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-Linux${CMAKE_INSTALL_PREFIX}/${CLIPMILL_INSTALL_MODULEDIR}")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6, libstdc++6, libgcc-s1, libqt6core6, libqt6gui6, libqt6widgets6, libsqlite3-0, libjpeg62-turbo")
+      "libc6, libstdc++6, libgcc-s1, libqt6core6, libqt6gui6, libqt6widgets6, libsqlite3-0")
 endif()
 
 # Registration of the component server in the machine's store on

@@ -50,9 +50,11 @@ std::string DefaultServer() {
   return (folder / CLIPMILL_BIN_TO_MODULEDIR / "kovocom.so").lexically_normal().string();
 }
 
-// Runs the server's DllRegisterServer or DllUnregisterServer.
+// Runs the server's DllRegisterServer or DllUnregisterServer. The library is
+// loaded without attaching it (no DllMain): registration writes keys only and
+// must work on a machine whose board partner is not installed yet.
 int Registration(const char* entry, const std::string& server) {
-  HINSTANCE library = CoLoadLibrary(server.c_str());
+  HINSTANCE library = LoadLibraryA(server.c_str());
   if (library == nullptr) {
     std::fprintf(stderr, "kovocom-probe: cannot load %s: %s\n", server.c_str(),
                  LastLoadError().c_str());
@@ -60,7 +62,7 @@ int Registration(const char* entry, const std::string& server) {
   }
   auto proc = GetProcAddressAs<DllRegisterServerProc>(library, entry);
   HRESULT result = proc != nullptr ? proc() : CO_E_ERRORINDLL;
-  CoFreeLibrary(library);
+  FreeLibrary(library);
   std::printf("%s %s: 0x%08X\n", entry, server.c_str(), static_cast<unsigned>(result));
   return SUCCEEDED(result) ? 0 : 1;
 }

@@ -45,6 +45,10 @@ TEST_F(KovocomProbeTest, OpensTheBoardThroughTheRegisteredServer) {
 TEST_F(KovocomProbeTest, WithoutAPartnerNoDriverOpens) {
   unsetenv("KOVO_MODULE_PATH");
   std::string output;
+  // Registration needs no partner, as on a machine whose board is not in yet.
+  EXPECT_EQ(RunProbe("--unregister", &output), 0) << output;
+  EXPECT_EQ(RunProbe("--register", &output), 0) << output;
+  output.clear();
   EXPECT_EQ(RunProbe("QX62", &output), 2) << output;
   EXPECT_NE(output.find("no driver opened"), std::string::npos) << output;
   EXPECT_NE(output.find("kvthunk.so"), std::string::npos) << output;
