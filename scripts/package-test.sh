@@ -37,18 +37,19 @@ done
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-root="$scratch/root"
-dpkg-deb -x "$deb" "$root"
-bin="$root/usr/bin"
-moduledir="$(dirname "$(find "$root" -name kovocom.so)")"
+unpacked="$scratch/root"
+dpkg-deb -x "$deb" "$unpacked"
+bin="$unpacked/usr/bin"
+moduledir="$(dirname "$(find "$unpacked" -name kovocom.so)")"
 
 # Nothing names the build tree; every binary finds the suite's library
 # through a run path relative to itself.
-if grep -rl --binary-files=binary "$ROOT" "$root"; then fail "files name the build tree"; fi
+if grep -rl --binary-files=binary "$ROOT" "$unpacked"; then fail "files name the build tree"; fi
 while IFS= read -r elf; do
   runpath="$(readelf -d "$elf" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')"
+  # shellcheck disable=SC2016  # the literal $ORIGIN
   [[ "$runpath" == '$ORIGIN'* ]] || fail "$elf: run path '$runpath'"
-done < <(find "$root" -type f \( -path '*/bin/*' -o -name '*.so*' \))
+done < <(find "$unpacked" -type f \( -path '*/bin/*' -o -name '*.so*' \))
 readelf -d "$moduledir/libkovoplatform.so.1" | grep -q 'SONAME.*\[libkovoplatform.so.1\]' ||
   fail "libkovoplatform.so.1 has no SONAME"
 for program in clipmill clipmill-cli kovoreg tmpsweep kovocom-probe veskdd-demo; do
@@ -59,14 +60,14 @@ for program in clipmill clipmill-cli kovoreg tmpsweep kovocom-probe veskdd-demo;
 done
 
 # The manual pages format without a warning; the desktop entry is valid.
-for page in "$root"/usr/share/man/man1/*.1.gz; do
+for page in "$unpacked"/usr/share/man/man1/*.1.gz; do
   warnings="$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)"
   [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
   MANWIDTH=80 man -l "$page" >/dev/null 2>&1 || fail "man -l $(basename "$page") failed"
 done
-desktop-file-validate "$root/usr/share/applications/clipmill.desktop"
-[ -f "$root/usr/share/icons/hicolor/scalable/apps/clipmill.svg" ] || fail "no scalable icon"
-[ -f "$root/usr/share/clipmill/help/ClmlEng.hlp" ] || fail "no help files"
+desktop-file-validate "$unpacked/usr/share/applications/clipmill.desktop"
+[ -f "$unpacked/usr/share/icons/hicolor/scalable/apps/clipmill.svg" ] || fail "no scalable icon"
+[ -f "$unpacked/usr/share/clipmill/help/ClmlEng.hlp" ] || fail "no help files"
 
 # The unpacked programs, run with a private store and nothing of the build
 # tree on any search path.
@@ -114,8 +115,9 @@ registered="$(run "$bin/kovoreg" query \
 [[ "$registered" == *"$moduledir/kovocom.so"* ]] || fail "registered: $registered"
 status=0
 run "$bin/kovocom-probe" QX62 >"$work/probe.txt" || status=$?
-[ "$status" -eq 2 ] && grep -q "no driver opened" "$work/probe.txt" ||
+if [ "$status" -ne 2 ] || ! grep -q "no driver opened" "$work/probe.txt"; then
   fail "without a partner the probe says ($status): $(cat "$work/probe.txt")"
+fi
 printf '[Drivers]\r\nVIDC.MJPG=vesk2.drv\r\n' >"$work/windows/SYSTEM.INI"
 run env KOVO_MODULE_PATH="$moduledir/demo" "$bin/kovocom-probe" "QX63 board" |
   grep -q "driver opened" || fail "the demo partner does not open the driver"
