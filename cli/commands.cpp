@@ -10,6 +10,7 @@
 
 #include "cli/cli_host.h"
 #include "cli/terminal_progress.h"
+#include "clipmill_version.h"
 #include "convert/conversion_job.h"
 #include "convert/map_writer.h"
 #include "converter-ui/file_summary.h"
@@ -38,7 +39,8 @@ constexpr char kUsage[] =
     "  classify INPUT                 print the file's classification word\n"
     "  info INPUT                     show what the file's headers say\n"
     "\n"
-    "Run 'clipmill-cli COMMAND --help' for the details of a command.\n"
+    "Run 'clipmill-cli COMMAND --help' for the details of a command;\n"
+    "'clipmill-cli --version' prints the version.\n"
     "Exit status: 0 done, 1 refused, declined or failed, 2 usage error, 130 cancelled.\n";
 
 constexpr char kMapUsage[] =
@@ -347,6 +349,10 @@ int RunCommandLine(std::vector<std::string> args) {
   args.erase(args.begin());
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  if (command == "--version") {
+    std::fputs(CLIPMILL_VERSION_LINE("clipmill-cli"), stdout);
     return kExitOk;
   }
   if (command == "map") return RunMap(args);

@@ -15,6 +15,7 @@
 #include <QTranslator>
 #include <cerrno>
 
+#include "clipmill_version.h"
 #include "convert/conversion_job.h"
 #include "converter-ui/language_setting.h"
 #include "converter-ui/main_dialog.h"
@@ -235,9 +236,12 @@ QString ConverterApp::HelpFileName() const {
   const char* stem = "ClmlEng";
   if (LanguageSetting::Current().languageCode() == 7) stem = "ClmlGer";
   if (LanguageSetting::Current().languageCode() == 12) stem = "ClmlFre";
-  const QString folder =
-      helpFolder_.isEmpty() ? QCoreApplication::applicationDirPath() : helpFolder_;
-  return folder + "/" + stem + ".hlp";
+  if (!helpFolder_.isEmpty()) return helpFolder_ + "/" + stem + ".hlp";
+  // Beside the program (the build tree), else in the installed data folder.
+  const QString beside = QCoreApplication::applicationDirPath() + "/" + stem + ".hlp";
+  if (QFileInfo::exists(beside)) return beside;
+  return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/" CLIPMILL_BIN_TO_HELPDIR "/" +
+                         stem + ".hlp");
 }
 
 void ConverterApp::ShowHelp() {

@@ -61,7 +61,8 @@ class ConverterApp : public QObject {
   const QStringList& arguments() const { return arguments_; }
   // The program file's name without its extension.
   QString title() const;
-  // The help file for the current language.
+  // The help file for the current language: in the help folder when one is
+  // set, else beside the program, else in the installed share/clipmill/help.
   QString HelpFileName() const;
 
  private:

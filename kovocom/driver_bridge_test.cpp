@@ -1,5 +1,7 @@
 #include "kovocom/driver_bridge.h"
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <functional>
 
@@ -7,6 +9,7 @@
 #include "platform/module.h"
 #include "platform/registry.h"
 #include "platform/selector_table.h"
+#include "platform/thunk_16to32.h"
 #include "platform/thunk_32to16.h"
 
 namespace kovocom {
@@ -62,6 +65,27 @@ TEST_F(DriverBridgeTest, MissingPartnerRefusesTheLoad) {
   EXPECT_EQ(Create<ICaptureBoard>(IID_ICaptureBoard, &result), nullptr);
   EXPECT_EQ(result, E_DLL_INIT_FAILED);
   EXPECT_EQ(CoLoadLibrary(copy.c_str()), nullptr);
+}
+
+// A bridge library in the global symbol scope exports a thk_ThunkData32 of
+// its own; the server still connects its own block (and the bridge's stays
+// untouched).
+TEST_F(DriverBridgeTest, ServerConnectsItsOwnBlockWhileABridgeIsGlobal) {
+  void* bridges[] = {dlopen(VESKDD_LIBRARY, RTLD_NOW | RTLD_GLOBAL),
+                     dlopen(VESKCDDD_LIBRARY, RTLD_NOW | RTLD_GLOBAL)};
+  ASSERT_NE(bridges[0], nullptr) << dlerror();
+  ASSERT_NE(bridges[1], nullptr) << dlerror();
+  ICaptureBoard* board = Create<ICaptureBoard>(IID_ICaptureBoard);
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(Partner().attaches(), 1);
+  for (void* bridge : bridges) {
+    const auto* theirs = static_cast<const ThunkData32SL*>(dlsym(bridge, "thk_ThunkData32"));
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_EQ(theirs->connected, nullptr);
+  }
+  board->Release();
+  CoFreeUnusedLibraries();
+  for (void* bridge : bridges) dlclose(bridge);
 }
 
 TEST_F(DriverBridgeTest, ConnectionFillsTheBlockAndDisconnectionRestoresIt) {

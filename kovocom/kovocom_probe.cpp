@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "clipmill_version.h"
 #include "kovocom/kovo_component.h"
 #include "platform/component_loader.h"
 #include "platform/module.h"
@@ -22,27 +24,37 @@ constexpr char kUsage[] =
     "usage: kovocom-probe BOARDNAME\n"
     "       kovocom-probe --register [SERVER]\n"
     "       kovocom-probe --unregister [SERVER]\n"
+    "       kovocom-probe --version\n"
     "\n"
     "BOARDNAME (such as \"QX62\" or \"QX63 board\") is opened through the registered\n"
     "kovocom server, which must be registered first with --register. SERVER is the\n"
-    "server library; by default kovocom.so beside this program.\n"
+    "server library; by default kovocom.so beside this program, else the one in the\n"
+    "suite's library folder (" CLIPMILL_BIN_TO_MODULEDIR
+    " from this program's folder).\n"
     "\n"
     "Environment: KOVO_MACHINE_DIR holds the class registration (default /var/lib/kovo);\n"
     "KOVO_WINDOWS_DIR holds SYSTEM.INI, whose [Drivers] VIDC.MJPG entry picks the\n"
     "driver of QX61 and QX63 boards (default /etc/kovo); KOVO_MODULE_PATH is searched\n"
     "for the partner kvthunk.so before the server's own folder.\n";
 
+// kovocom.so beside the program (the build tree), else in the installed
+// suite's library folder.
 std::string DefaultServer() {
+  namespace fs = std::filesystem;
   char self[4096];
   ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) return "kovocom.so";
-  std::string path(self, static_cast<size_t>(length));
-  return path.substr(0, path.rfind('/') + 1) + "kovocom.so";
+  const fs::path folder = fs::path(std::string(self, static_cast<size_t>(length))).parent_path();
+  std::error_code error;
+  if (fs::exists(folder / "kovocom.so", error)) return (folder / "kovocom.so").string();
+  return (folder / CLIPMILL_BIN_TO_MODULEDIR / "kovocom.so").lexically_normal().string();
 }
 
-// Runs the server's DllRegisterServer or DllUnregisterServer.
+// Runs the server's DllRegisterServer or DllUnregisterServer. The library is
+// loaded without attaching it (no DllMain): registration writes keys only and
+// must work on a machine whose board partner is not installed yet.
 int Registration(const char* entry, const std::string& server) {
-  HINSTANCE library = CoLoadLibrary(server.c_str());
+  HINSTANCE library = LoadLibraryA(server.c_str());
   if (library == nullptr) {
     std::fprintf(stderr, "kovocom-probe: cannot load %s: %s\n", server.c_str(),
                  LastLoadError().c_str());
@@ -50,7 +62,7 @@ int Registration(const char* entry, const std::string& server) {
   }
   auto proc = GetProcAddressAs<DllRegisterServerProc>(library, entry);
   HRESULT result = proc != nullptr ? proc() : CO_E_ERRORINDLL;
-  CoFreeLibrary(library);
+  FreeLibrary(library);
   std::printf("%s %s: 0x%08X\n", entry, server.c_str(), static_cast<unsigned>(result));
   return SUCCEEDED(result) ? 0 : 1;
 }
@@ -63,6 +75,15 @@ int Probe(const char* boardName) {
   void* object = nullptr;
   HRESULT result = CoCreateInstance(kovocom::CLSID_KovoComponent, nullptr, CLSCTX_INPROC_SERVER,
                                     kovocom::IID_ICaptureBoard, &object);
+  if (result == E_DLL_INIT_FAILED) {
+    // The server refuses to load when it cannot link to its partner.
+    std::printf(
+        "OpenBoard(\"%s\"): no driver opened: the server refused to load; its partner "
+        "kvthunk.so is missing or refused the link (KOVO_MODULE_PATH names the folders "
+        "searched before the server's own)\n",
+        boardName);
+    return 2;
+  }
   if (FAILED(result)) {
     std::fprintf(
         stderr, "kovocom-probe: cannot create the capture-board object: 0x%08X%s\n",
@@ -97,6 +118,10 @@ int Probe(const char* boardName) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs(CLIPMILL_VERSION_LINE("kovocom-probe"), stdout);
+    return 0;
+  }
   if (argc >= 2 &&
       (std::strcmp(argv[1], "--register") == 0 || std::strcmp(argv[1], "--unregister") == 0) &&
       argc <= 3) {

@@ -23,7 +23,7 @@ int RunProbe(const std::string& arguments, std::string* output) {
 using KovocomProbeTest = ServerTest;
 
 TEST_F(KovocomProbeTest, OpensTheBoardThroughTheRegisteredServer) {
-  unsetenv("KOVO_MODULE_PATH");  // the simulated partner beside the server
+  setenv("KOVO_MODULE_PATH", SIMULATED_PARTNER_DIR, 1);
   WriteSystemIni("[Drivers]\nVIDC.MJPG=vesk2.drv\n");
   std::string output;
   EXPECT_EQ(RunProbe("'QX63 board'", &output), 0) << output;
@@ -38,6 +38,20 @@ TEST_F(KovocomProbeTest, OpensTheBoardThroughTheRegisteredServer) {
   output.clear();
   EXPECT_EQ(RunProbe("QX62", &output), 1) << output;
   EXPECT_NE(output.find("kovocom-probe --register"), std::string::npos) << output;
+}
+
+// The simulated partner lies in a folder of its own: without a module path
+// that names it, the server finds no partner and no driver opens.
+TEST_F(KovocomProbeTest, WithoutAPartnerNoDriverOpens) {
+  unsetenv("KOVO_MODULE_PATH");
+  std::string output;
+  // Registration needs no partner, as on a machine whose board is not in yet.
+  EXPECT_EQ(RunProbe("--unregister", &output), 0) << output;
+  EXPECT_EQ(RunProbe("--register", &output), 0) << output;
+  output.clear();
+  EXPECT_EQ(RunProbe("QX62", &output), 2) << output;
+  EXPECT_NE(output.find("no driver opened"), std::string::npos) << output;
+  EXPECT_NE(output.find("kvthunk.so"), std::string::npos) << output;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // A stand-in for the 16-bit partner KVTHUNK that answers as a capture board
 // with its driver installed would: the three capture drivers open, links
 // open, and every request on an open handle succeeds (0); a request on a
-// handle that is not open answers E_HANDLE. Built as kvthunk.so beside
-// kovocom.so, where kovocom finds it when $KOVO_MODULE_PATH names no other.
+// handle that is not open answers E_HANDLE. Built as sim/kvthunk.so, a
+// folder kovocom reaches only when $KOVO_MODULE_PATH names it: the demo and
+// the tests do, a machine with a real partner does not.
 #include <array>
 #include <cstring>
 #include <mutex>

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "clipmill_version.h"
 #include "kovoreg/key_path.h"
 #include "kovoreg/reg_file.h"
 #include "kovoreg/values.h"
@@ -31,6 +32,7 @@ constexpr char kUsage[] =
     "       kovoreg delete KEY [/v NAME | /ve]\n"
     "       kovoreg export KEY FILE\n"
     "       kovoreg import FILE\n"
+    "       kovoreg --version\n"
     "\n"
     "KEY starts with its root: HKEY_CURRENT_USER (HKCU), HKEY_LOCAL_MACHINE (HKLM) or\n"
     "HKEY_CLASSES_ROOT (HKCR), e.g. \"HKCU\\Software\\Kovo Computer Products\\Montage\".\n"
@@ -164,6 +166,10 @@ int main(int argc, char** argv) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "/?") {
     std::fputs(kUsage, args.empty() ? stderr : stdout);
     return args.empty() ? 1 : 0;
+  }
+  if (args[0] == "--version") {
+    std::fputs(CLIPMILL_VERSION_LINE("kovoreg"), stdout);
+    return 0;
   }
   const std::string command = args[0];
   args.erase(args.begin());

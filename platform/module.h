@@ -6,7 +6,9 @@
 //
 // A mapped name is searched in this order: each folder of the environment
 // variable KOVO_MODULE_PATH (colon-separated), the folder of the module that
-// asks (the one containing `caller`), then the dynamic loader's own search.
+// asks (the one containing `caller`), then the dynamic loader's own search,
+// which starts at the run path of this library ($ORIGIN once installed): the
+// suite's library folder, where kovocom.so, veskdd.so and veskcddd.so lie.
 //
 // A module handle (HINSTANCE) is owned by whoever loaded it and given back
 // with FreeLibrary; loads are counted, as the loader counts them.

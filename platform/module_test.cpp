@@ -29,7 +29,7 @@ TEST(ModuleTest, ThePlatformLibraryKnowsItsOwnPath) {
   HINSTANCE self = ModuleContaining(reinterpret_cast<const void*>(&SharedLibraryName));
   ASSERT_NE(self, nullptr);
   std::string path = GetModuleFileNameA(self);
-  EXPECT_NE(path.find("libplatform.so"), std::string::npos) << path;
+  EXPECT_NE(path.find("libkovoplatform.so.1"), std::string::npos) << path;
   EXPECT_TRUE(FreeLibrary(self));
 }
 

@@ -28,8 +28,10 @@ echo "Converted to the standard flavour: $standard"
 "$ROOT/build-release/cli/clipmill-cli" info "$standard"
 
 # The component server, registered in a store of the demo's own, opening a
-# board through the simulated partner library.
+# board through the simulated partner library, which only KOVO_MODULE_PATH
+# leads to.
 export KOVO_MACHINE_DIR="$ROOT/out/machine" KOVO_WINDOWS_DIR="$ROOT/out/windows"
+export KOVO_MODULE_PATH="$ROOT/build-release/kovocom/sim"
 mkdir -p "$KOVO_WINDOWS_DIR"
 printf '[Drivers]\r\nVIDC.MJPG=vesk2.drv\r\n' > "$KOVO_WINDOWS_DIR/SYSTEM.INI"
 echo

@@ -21,13 +21,16 @@ ensure_packages() {
 
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libjpeg62-turbo-dev libsqlite3-dev qt6-base-dev
   qt6-translations-l10n)
+# Building and checking the Debian package and the manual pages.
+PACKAGE_PACKAGES=(dpkg-dev file groff-base man-db desktop-file-utils)
 TEST_PACKAGES=(ffmpeg clang libclang-rt-14-dev)
 BENCH_PACKAGES=(hyperfine time ffmpeg)
 
 # configure_and_build DIR [cmake options...]
+# Our own builds treat every warning as an error.
 configure_and_build() {
   local dir="$1"
   shift
-  cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S "$ROOT" -B "$dir" -G Ninja -DCLIPMILL_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$JOBS"
 }

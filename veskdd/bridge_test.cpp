@@ -1,9 +1,11 @@
 // The bridge libraries as their 16-bit drivers see them: loaded through the
 // thunk connection and called through the entry table with 16-bit frames.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/byte_order.h"
@@ -68,6 +70,35 @@ TEST_F(BridgeTest, EachLibraryConnectsOnlyWithItsOwnDriver) {
   driver.Disconnect();
   EXPECT_FALSE(driver.connected());
   EXPECT_TRUE(driver.Connect());
+}
+
+// Two modules that export a thk_ThunkData32 of their own sit in the global
+// symbol scope (a program that links them, or loads them RTLD_GLOBAL); each
+// library still connects its own block.
+TEST_F(BridgeTest, EachLibraryConnectsItsOwnBlockWhileOthersAreGlobal) {
+  const std::string codecBridge = std::string(VESKDD_MODULE_DIR) + "/veskcddd.so";
+  void* globals[] = {dlopen(KOVOCOM_LIBRARY, RTLD_NOW | RTLD_GLOBAL),
+                     dlopen(codecBridge.c_str(), RTLD_NOW | RTLD_GLOBAL)};
+  ASSERT_NE(globals[0], nullptr) << dlerror();
+  ASSERT_NE(globals[1], nullptr) << dlerror();
+  const auto* codecBlock = static_cast<const ThunkData32SL*>(dlsym(globals[1], "thk_ThunkData32"));
+  ASSERT_NE(codecBlock, nullptr);
+  {
+    DriverHarness driver("veskCAP.DRV", "veskdd.DLL");
+    EXPECT_TRUE(driver.Connect());
+    EXPECT_EQ(driver.OpenDirectDraw(), kStatusOk);
+    EXPECT_EQ(codecBlock->connected, nullptr);
+    driver.CloseDirectDraw();
+  }
+  {
+    DriverHarness driver("veskCDC.DRV", "veskcddd.DLL");
+    EXPECT_TRUE(driver.Connect());
+    EXPECT_NE(codecBlock->connected, nullptr);
+    EXPECT_EQ(driver.OpenDirectDraw(), kStatusOk);
+    driver.CloseDirectDraw();
+  }
+  EXPECT_EQ(codecBlock->connected, nullptr);
+  for (void* global : globals) dlclose(global);
 }
 
 TEST_F(BridgeTest, UnloadingReleasesWhatTheDriverLeftOpen) {
@@ -235,6 +266,26 @@ TEST_F(BridgeTest, QuerySurfaceWritesNothingPastTheCallersSegment) {
   FreeSelectorFor(stale);
   EXPECT_EQ(driver.QuerySurface(0, static_cast<SEGPTR>(stale) << 16), 0u);
   EXPECT_EQ(driver.PositionOverlay(static_cast<SEGPTR>(stale) << 16, 0), 0u);
+  driver.CloseDirectDraw();
+}
+
+// A driver built for another DDCAPS size (or none) gets our 64-byte record
+// with its size set by the library, through the thunk.
+TEST_F(BridgeTest, QueryCapsThroughTheThunkSetsTheRecordSize) {
+  DriverHarness driver("veskCDC.DRV", "veskcddd.DLL");
+  ASSERT_TRUE(driver.Connect());
+  ASSERT_EQ(driver.OpenDirectDraw(), kStatusOk);
+  for (uint32_t callerSize : {0u, 0x6Cu}) {
+    SCOPED_TRACE(callerSize);
+    std::memset(driver.Near(0x100), 0, sizeof(DDCAPS));
+    WriteLE32(driver.Near(0x100), callerSize);
+    EXPECT_EQ(driver.QuerySurface(10, driver.Far(0x100)), 1u);
+    DDCAPS caps;
+    std::memcpy(&caps, driver.Near(0x100), sizeof caps);
+    EXPECT_EQ(caps.dwSize, sizeof(DDCAPS));
+    EXPECT_NE(caps.dwCaps & DDCAPS_OVERLAY, 0u);
+    EXPECT_NE(caps.dwCKeyCaps, 0u);
+  }
   driver.CloseDirectDraw();
 }
 

@@ -224,10 +224,11 @@ BOOL OverlayState::QuerySurface(DWORD kind, void* out) {
   if (OutSize(kind) == 0 || bytes == nullptr) return FALSE;
   if (kind == kQueryCaps) {
     if (directDraw_ == nullptr) return FALSE;
-    // The caller's record may sit anywhere in its segment: fill an aligned
-    // copy, which keeps the caller's dwSize, and copy it back on success.
-    DDCAPS caps;
-    std::memcpy(&caps, bytes, sizeof caps);
+    // The record is ours (64 bytes), whatever size the caller wrote into it:
+    // ask the display with our own size in an aligned copy, and copy the
+    // answer back on success. The record may sit anywhere in its segment.
+    DDCAPS caps{};
+    caps.dwSize = sizeof caps;
     if (FAILED(directDraw_->GetCaps(&caps, nullptr))) return FALSE;
     std::memcpy(bytes, &caps, sizeof caps);
     return TRUE;

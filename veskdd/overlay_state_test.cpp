@@ -266,19 +266,30 @@ TEST_F(OverlayStateTest, QuerySurfaceLocksAtMostSevenTimes) {
   EXPECT_EQ(state_.QuerySurface(kQueryPrimaryAddress, nullptr), FALSE);
 }
 
-TEST_F(OverlayStateTest, QueryCapsFillsOnlyARecordOfTheRightSize) {
+// The library sets the record's size itself: a driver that leaves dwSize 0,
+// or writes a size of its own, still gets the display's capabilities.
+TEST_F(OverlayStateTest, QueryCapsSetsTheRecordSizeItself) {
   DDCAPS caps{};
   caps.dwSize = sizeof caps;
   EXPECT_EQ(state_.QuerySurface(kQueryCaps, &caps), FALSE);
   ASSERT_EQ(state_.OpenDirectDraw(), kStatusOk);
-  EXPECT_EQ(state_.QuerySurface(kQueryCaps, &caps), TRUE);
-  EXPECT_NE(caps.dwCaps & DDCAPS_OVERLAY, 0u);
-  EXPECT_EQ(caps.dwMaxVisibleOverlays, 1u);
-
-  DDCAPS older{};
-  older.dwSize = sizeof older - 8;
-  EXPECT_EQ(state_.QuerySurface(kQueryCaps, &older), FALSE);
-  EXPECT_EQ(older.dwCaps, 0u);
+  for (DWORD callerSize :
+       {DWORD{sizeof(DDCAPS)}, DWORD{0}, DWORD{sizeof(DDCAPS) - 8}, DWORD{0xEEEEEEEE}}) {
+    SCOPED_TRACE(callerSize);
+    DDCAPS record;
+    std::memset(&record, 0xEE, sizeof record);
+    record.dwSize = callerSize;
+    EXPECT_EQ(state_.QuerySurface(kQueryCaps, &record), TRUE);
+    EXPECT_EQ(record.dwSize, sizeof(DDCAPS));
+    EXPECT_NE(record.dwCaps & DDCAPS_OVERLAY, 0u);
+    EXPECT_EQ(record.dwMaxVisibleOverlays, 1u);
+  }
+  // A display that refuses leaves the record as it was.
+  display_control::FailCalls(DisplayCall::kGetCaps, DDERR_GENERIC, 1);
+  DDCAPS untouched{};
+  EXPECT_EQ(state_.QuerySurface(kQueryCaps, &untouched), FALSE);
+  EXPECT_EQ(untouched.dwSize, 0u);
+  EXPECT_EQ(untouched.dwCaps, 0u);
 }
 
 TEST_F(OverlayStateTest, RestoreSurfacesRestoresWhatIsLost) {
