@@ -244,17 +244,20 @@ TEST_F(CliTest, InPlaceReplacesTheInputOnlyWhenTheConversionCompleted) {
 }
 
 TEST_F(CliTest, InputsThatWouldComeOutShortAreToldPlainly) {
-  // A second RIFF form after the first (as OpenDML files carry): refused.
+  // A second RIFF form after the first (as OpenDML files carry) is converted
+  // with the first, into one form.
   fixture::Bytes twoForms = Clip("QX62");
-  const fixture::Bytes extra =
-      fixture::Serialize(fixture::Riff("AVIX", {fixture::Chunk("00dc", "")}));
+  const fixture::Bytes extra = fixture::Serialize(
+      fixture::Riff("AVIX", {fixture::List("movi", {fixture::Chunk("01wb", "ab")})}));
   twoForms.insert(twoForms.end(), extra.begin(), extra.end());
   fixture::WriteFile((dir_ / "long.avi").string(), twoForms);
   Outcome outcome = Run({"convert", "0", "long.avi", "out.avi"});
-  EXPECT_EQ(outcome.exitCode, 1);
-  EXPECT_NE(outcome.err.find("holds more than one RIFF form ('AVIX'"), std::string::npos)
-      << outcome.err;
-  EXPECT_FALSE(fs::exists(dir_ / "out.avi"));
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_NE(fixture::Shell("'" + std::string(CLIPMILL_CLI) + "' map '" +
+                           (dir_ / "out.avi").string() + "' /dev/stdout")
+                .find("Frame[3]"),
+            std::string::npos);
+  fs::remove(dir_ / "out.avi");
 
   // Cut in the middle of a chunk: the output holds what was there, whole.
   const fixture::Bytes board = Clip("QX62");

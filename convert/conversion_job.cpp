@@ -176,7 +176,6 @@ int ConversionJob::Execute(const std::string& input, const std::string& output, 
     }
   }
   if (!allowed) return 0;
-  if (RefuseMultipleForms(input)) return 0;
   return RunConversion(input, output, mode);
 }
 
@@ -220,22 +219,6 @@ int ConversionJob::CheckInput(const std::string& input, bool writesBoardFlavour)
     }
   }
   return 1;
-}
-
-bool ConversionJob::RefuseMultipleForms(const std::string& input) {
-  // The walk covers the first RIFF form only. A file with more forms after
-  // it (an OpenDML file over 1 GiB, with "AVIX" forms) would come out cut
-  // short, so it is refused before anything is written.
-  riff::RiffFile file;
-  riff::ChunkRecord first;
-  riff::ChunkRecord next;
-  if (!file.Open(input, platform::MMIO_DENYWRITE) || !file.Descend(&first)) return false;
-  if (file.Seek(first.PaddedEnd(), 0) < 0 || !file.Descend(&next) || !next.IsRiff()) return false;
-  Fail(JobFailure::kMultipleForms, 0,
-       Quoted(input) + " holds more than one RIFF form ('" + next.fccType.Text() +
-           "' follows the first at byte " + std::to_string(first.PaddedEnd()) +
-           "); only files of one form can be converted, so nothing was written");
-  return true;
 }
 
 int ConversionJob::RunConversion(const std::string& input, const std::string& output, int mode) {

@@ -62,7 +62,6 @@ enum class JobFailure {
   kNone,
   kNotReadable,          // refused: not an AVI or WAVE file that can be read (text mode)
   kAlreadyBoardFlavour,  // refused: the input has the board's flavour already
-  kMultipleForms,        // failed: more than one RIFF form
   kCannotOpenInput,      // failed: the input could not be opened
   kOutOfMemory,          // failed: memory ran out while reading the input
   kCannotCreateOutput,   // failed: message 222 was shown for the output
@@ -104,7 +103,6 @@ class ConversionJob {
 
  private:
   int CheckInput(const std::string& input, bool writesBoardFlavour);
-  bool RefuseMultipleForms(const std::string& input);
   int RunConversion(const std::string& input, const std::string& output, int mode);
   int RunMap(const std::string& input, const std::string& output);
   std::string Message(int id, const std::string& name);

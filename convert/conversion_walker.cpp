@@ -17,6 +17,9 @@ using riff::FourCC;
 constexpr int64_t kCopyPiece = int64_t{1} << 20;
 constexpr uint32_t kExtraBufferSize = 8192;  // added to the main header's buffer size
 constexpr size_t kFrameSlack = 2048;
+// The most a rebuilt frame can grow: filler to a 512-byte boundary, the
+// inserted comment, the board fill and two pads.
+constexpr int64_t kGrowthPerFrame = 512 + 8 + 14 + 2 + 16;
 constexpr size_t kSuggestedBufferOffset = 28;  // in "avih"
 constexpr size_t kFieldNumberOffset = 4;       // in an "AVI1" APP0 payload
 constexpr size_t kFlavourNameSize = 4;
@@ -34,10 +37,12 @@ bool ConversionWalker::Run(const std::string& input, FieldMode fieldMode,
   flavourName_ = flavourName;
   flavourName_.resize(kFlavourNameSize, ' ');
   outputName_ = output;
+  layout_ = PlanLayout(input);
+  writer_.SetLayout(layout_);
   int result = RiffWalker::Run(input, platform::MMIO_EXCLUSIVE);
-  if (result && inputEndedEarly() && !cancelled()) {
+  if (result && !cancelled() && (inputEndedEarly() || layout_.joinForms)) {
     // What was copied is finished into a valid file: every open list gets
-    // its true size.
+    // its true size, the movie list its index, the headers their counts.
     writer_.FinishOpenLists();
   }
   if (!writer_.Close() || writer_.failed()) {
@@ -45,6 +50,50 @@ bool ConversionWalker::Run(const std::string& input, FieldMode fieldMode,
     result = 0;
   }
   return result != 0;
+}
+
+riff::RiffWriter::FormLayout ConversionWalker::PlanLayout(const std::string& input) const {
+  // A look at the top of the input: how many forms it has and how many
+  // frames it claims, without reading the movie data.
+  riff::RiffFile file;
+  riff::RiffWriter::FormLayout layout;
+  if (!file.Open(input, platform::MMIO_DENYWRITE)) return layout;
+  int forms = 0;
+  int64_t frames = 0;
+  ChunkRecord top;
+  while (file.Descend(&top) && top.IsRiff()) {
+    if (++forms == 1) {
+      ChunkRecord child;
+      while (file.Position() + ChunkRecord::kHeaderSize <= top.PaddedEnd() &&
+             file.Descend(&child)) {
+        if (child.IsListOf(FourCC("hdrl"))) {
+          ChunkRecord header;
+          while (file.Position() + ChunkRecord::kHeaderSize <= child.PaddedEnd() &&
+                 file.Descend(&header)) {
+            uint8_t bytes[4 * 5];
+            if (header.ckid == FourCC("avih") && file.Read(bytes, sizeof bytes) == sizeof bytes) {
+              frames = std::max<int64_t>(frames, platform::ReadLE32(bytes + 16));
+            }
+            if (header.IsListOf(FourCC("odml")) && file.Descend(&header) &&
+                header.ckid == FourCC("dmlh") && file.Read(bytes, 4) == 4) {
+              frames = std::max<int64_t>(frames, platform::ReadLE32(bytes));
+            }
+            if (file.Seek(header.PaddedEnd(), platform::SEEK_FROM_START) < 0) break;
+          }
+        } else if (child.ckid == FourCC("idx1")) {
+          frames = std::max<int64_t>(frames, child.cksize / 16);
+        }
+        if (file.Seek(child.PaddedEnd(), platform::SEEK_FROM_START) < 0) break;
+      }
+    }
+    if (file.Seek(top.PaddedEnd(), platform::SEEK_FROM_START) < 0) break;
+  }
+  // What the output can grow by: each frame may gain a 512-byte filler, its
+  // pads and a comment, and the indexes are rebuilt.
+  const int64_t estimate = file.Size() + frames * (kGrowthPerFrame + 16) + (int64_t{1} << 20);
+  layout.joinForms = forms > 1 || estimate > largestSingleForm_;
+  if (estimate > largestSingleForm_) layout.formSize = formSize_;
+  return layout;
 }
 
 void ConversionWalker::CheckOutput() {
@@ -59,20 +108,46 @@ int ConversionWalker::Begin(riff::RiffFile& file) {
     return -1;
   }
   imageCount_ = 0;
+  firstFormData_ = firstMovieData_ = -1;
   leadSpan_ = firstSpan_ = secondSpan_ = ImageSpan{};
   progress_.Reset();
   return RiffWalker::Begin(file);
 }
 
+bool ConversionWalker::IsInputIndex(const ChunkRecord& chunk) {
+  const FourCC id = chunk.ckid;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return chunk.IsListOf(FourCC("odml")) || id == FourCC("indx") ||
+         (id.At(0) == 'i' && id.At(1) == 'x' && digit(id.At(2)) && digit(id.At(3)));
+}
+
+bool ConversionWalker::IsJoined(const ChunkRecord& chunk) const {
+  if (!layout_.joinForms) return false;
+  if (chunk.IsRiff()) return formCount() > 1 || chunk.dataOffset != firstFormData_;
+  if (chunk.IsListOf(FourCC("movi"))) return chunk.dataOffset != firstMovieData_;
+  return chunk.ckid == FourCC("idx1");
+}
+
 int ConversionWalker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, riff::RiffFile& file) {
+  // The input's OpenDML indexes name offsets of the input: they are left
+  // out, and the writer builds what the output needs.
+  if (IsInputIndex(chunk)) return 0;
   int result = RiffWalker::OnChunk(chunk, parent, file);
   if (result < 0) return result;
   if (progress_.EscapeReleased()) result = -1;
 
   const FourCC id = chunk.ckid;
-  if (chunk.HoldsChildren()) {
+  if (layout_.joinForms && chunk.IsRiff() && formCount() == 1) firstFormData_ = chunk.dataOffset;
+  if (layout_.joinForms && chunk.IsListOf(FourCC("movi")) && firstMovieData_ < 0) {
+    firstMovieData_ = chunk.dataOffset;
+  }
+  if (IsJoined(chunk)) {
+    // The input's later forms, their movie lists and its "idx1" melt into
+    // the output's own forms.
+  } else if (chunk.HoldsChildren()) {
     if (chunk.IsRiff() && formCount() == 1) progress_.SetRangeFrom(WalkedSize(chunk, file));
     writer_.WriteChunk(chunk, nullptr, 0);
+    if (chunk.IsListOf(FourCC("movi"))) writer_.MarkMovi();
   } else if (id == FourCC("avih")) {
     const bool loaded = chunkBuffer_.LoadChunk(file, chunk.cksize);
     if (loaded && parent != nullptr && parent->IsListOf(FourCC("hdrl")) &&
@@ -99,7 +174,6 @@ int ConversionWalker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, rif
       writer_.WriteChunk(chunk, chunkBuffer_.Data(), chunkBuffer_.Length());
     }
   }
-  if (chunk.IsListOf(FourCC("movi"))) writer_.MarkMovi();
   CheckOutput();
   progress_.SetPositionAt(chunk.dataOffset);
   return result;
@@ -107,9 +181,13 @@ int ConversionWalker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, rif
 
 int ConversionWalker::AfterChunk(const ChunkRecord& chunk, const ChunkRecord* parent,
                                  riff::RiffFile& file) {
-  writer_.EndChunk(chunk);
-  if (chunk.IsListOf(FourCC("movi"))) writer_.StopIndexing();
-  CheckOutput();
+  const bool joined =
+      IsJoined(chunk) || (layout_.joinForms && (chunk.IsRiff() || chunk.IsListOf(FourCC("movi"))));
+  if (!IsInputIndex(chunk) && !joined) {
+    writer_.EndChunk(chunk);
+    if (chunk.IsListOf(FourCC("movi"))) writer_.StopIndexing();
+    CheckOutput();
+  }
   return RiffWalker::AfterChunk(chunk, parent, file);
 }
 

@@ -47,6 +47,15 @@ class ConversionWalker : public riff::RiffWalker, public JpegSegmentWalker {
   void SetOutputStorage(std::unique_ptr<platform::MmioStorage> storage) {
     outputStorage_ = std::move(storage);
   }
+  // An output that may pass `largestSingleForm` bytes is written in forms of
+  // `formSize` bytes (OpenDML); one RIFF form holds at most 4 GiB, and other
+  // writers start a new form every 1 GiB. Tests lower both.
+  void SetFormLimits(int64_t largestSingleForm, int64_t formSize) {
+    largestSingleForm_ = largestSingleForm;
+    formSize_ = formSize;
+  }
+  // The form layout of the last Run.
+  const riff::RiffWriter::FormLayout& layout() const { return layout_; }
 
   bool cancelled() const { return progress_.cancelled(); }
   // errno of the output's failure to open, write or close, else 0.
@@ -78,6 +87,15 @@ class ConversionWalker : public riff::RiffWalker, public JpegSegmentWalker {
   void WriteImage(const ImageSpan& span, bool withBoardFill);
   // Raises riff::FileError once the output has lost data, so the walk ends.
   void CheckOutput();
+  // How the output's forms are laid out, from a look at the input's top:
+  // one form as the input has it; the input's forms joined into one when it
+  // has several; OpenDML forms when the output may not fit in one.
+  riff::RiffWriter::FormLayout PlanLayout(const std::string& input) const;
+  // The input's own OpenDML index chunks ("odml", "indx", "ix##").
+  static bool IsInputIndex(const riff::ChunkRecord& chunk);
+  // The input's later forms, their movie lists and its "idx1", which have
+  // no chunk of their own in a joined output.
+  bool IsJoined(const riff::ChunkRecord& chunk) const;
 
   riff::ProgressTracker progress_;
   FieldMode fieldMode_ = FieldMode::kToStandard;
@@ -85,6 +103,11 @@ class ConversionWalker : public riff::RiffWalker, public JpegSegmentWalker {
   std::string outputName_;
   std::unique_ptr<platform::MmioStorage> outputStorage_;
   riff::RiffWriter writer_;
+  riff::RiffWriter::FormLayout layout_;
+  int64_t largestSingleForm_ = int64_t{0xFFFFFFFF} - 8;
+  int64_t formSize_ = int64_t{1} << 30;
+  int64_t firstFormData_ = -1;
+  int64_t firstMovieData_ = -1;
   SegmentWriter imageWriters_[2];
   ChunkBuffer chunkBuffer_;
   ImageSpan leadSpan_;

@@ -167,10 +167,6 @@ QString FailureText(const convert::ConversionJob& job, const std::string& input,
       id = kOutOfMemory;
       name = &input;
       break;
-    case JobFailure::kMultipleForms:
-      id = kMultipleForms;
-      name = &input;
-      break;
     case JobFailure::kCannotCommit:
       id = kCannotCommit;
       break;

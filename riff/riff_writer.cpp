@@ -3,26 +3,34 @@
 #include <cerrno>
 
 #include "platform/byte_order.h"
+#include "platform/error_text.h"
 
 namespace riff {
 namespace {
 constexpr size_t kIndexEntrySize = 16;
-}
+constexpr int64_t kTotalFramesOffset = 16;  // in "avih"
+constexpr int64_t kLengthOffset = 32;       // in "strh"
+constexpr size_t kSampleSizeOffset = 44;    // in "strh"
+}  // namespace
 
 RiffWriter::~RiffWriter() {
   Close();
 }
 
 bool RiffWriter::Fail() {
+  return Fail(errno != 0 ? errno : EIO);
+}
+
+bool RiffWriter::Fail(int error) {
   failed_ = true;
-  if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+  if (error_ == 0) error_ = error;
   return false;
 }
 
 bool RiffWriter::Open(const std::string& name) {
   Close();
   file_ = std::make_unique<RiffFile>();
-  alignNext_ = indexing_ = false;
+  ResetState();
   if (!file_->Open(name, platform::MMIO_CREATE | platform::MMIO_READWRITE)) {
     error_ = file_->openError();
     return false;
@@ -33,7 +41,7 @@ bool RiffWriter::Open(const std::string& name) {
 bool RiffWriter::Open(std::unique_ptr<platform::MmioStorage> storage) {
   Close();
   file_ = std::make_unique<RiffFile>();
-  alignNext_ = indexing_ = false;
+  ResetState();
   if (!file_->Open(std::move(storage), platform::MMIO_CREATE | platform::MMIO_READWRITE)) {
     error_ = file_->openError();
     return false;
@@ -63,12 +71,24 @@ bool RiffWriter::BeginChunk(const ChunkRecord& record, bool isFrame) {
   if (id == FourCC("idx1")) return WriteIndex();
   if (id == FourCC("JUNK")) return true;
 
+  // A form that has grown to its size goes on in the next one, between two
+  // children of its movie list.
+  if (layout_.formSize > 0 && moviOpen_ && !listStack_.empty() && IsMovieList(listStack_.back()) &&
+      file_->Position() > listStack_.back().record.dataOffset + 4 &&
+      file_->Position() - formStart_ + ChunkRecord::kHeaderSize + record.cksize >
+          layout_.formSize &&
+      !StartNextForm()) {
+    return false;
+  }
+
   std::optional<ChunkRecord> created;
   if (record.IsRiff()) {
     created = file_->CreateRiff(record.fccType);
     if (!created) return Fail();
     listStack_.push_back({*created, -1});
     openChunk_ = listStack_.back();
+    ++formCount_;
+    formStart_ = created->Start();
     return true;
   }
   if (record.IsList()) {
@@ -83,6 +103,10 @@ bool RiffWriter::BeginChunk(const ChunkRecord& record, bool isFrame) {
     if (!created) return Fail();
     listStack_.push_back({*created, -1});
     openChunk_ = listStack_.back();
+    if (record.fccType == FourCC("movi") && !moviOpen_) {
+      moviOpen_ = true;
+      openDml_.BeginForm(created->dataOffset);
+    }
     return true;
   }
   const bool inRecList = !listStack_.empty() && listStack_.back().record.IsListOf(FourCC("rec "));
@@ -110,6 +134,7 @@ bool RiffWriter::WriteChunk(const ChunkRecord& record, const void* bytes, size_t
     openChunk_.reset();
     return false;
   }
+  if (openChunk_ && !record.HoldsChildren()) NoteHeader(openChunk_->record, bytes, count);
   if (record.HoldsChildren()) {
     // A "rec " list gets its index entry when it begins; the list stays open
     // on the list stack.
@@ -124,6 +149,28 @@ bool RiffWriter::EndChunk(const ChunkRecord& record) {
   if (record.HoldsChildren()) {
     if (openChunk_ && openChunk_->record.ckid != record.ckid) EndPlainChunk();
     openChunk_.reset();
+    if (layout_.formSize > 0 && record.IsListOf(FourCC("strl")) && !streams_.empty() &&
+        streams_.back().superIndex < 0) {
+      // Room for the stream's super index, filled in when the output ends.
+      StreamRecord& stream = streams_.back();
+      const std::vector<uint8_t> empty =
+          OpenDmlIndex::EmptySuperIndex(static_cast<int>(streams_.size() - 1), stream.type);
+      std::optional<ChunkRecord> indx = file_->CreateChunk(FourCC("indx"));
+      if (!indx || !WriteBytes(empty.data(), empty.size()) || !file_->Ascend(&*indx)) {
+        return Fail();
+      }
+      stream.superIndex = indx->dataOffset;
+    }
+    if (layout_.formSize > 0 && record.IsListOf(FourCC("hdrl")) && odmlHeaderOffset_ < 0) {
+      const std::vector<uint8_t> header = OpenDmlIndex::OdmlHeader(0);
+      std::optional<ChunkRecord> odml = file_->CreateList(FourCC("odml"));
+      std::optional<ChunkRecord> dmlh = file_->CreateChunk(FourCC("dmlh"));
+      if (!odml || !dmlh || !WriteBytes(header.data(), header.size()) || !file_->Ascend(&*dmlh) ||
+          !file_->Ascend(&*odml)) {
+        return Fail();
+      }
+      odmlHeaderOffset_ = dmlh->dataOffset;
+    }
     return EndList();
   }
   if (record.ckid == FourCC("JUNK")) {
@@ -140,6 +187,7 @@ bool RiffWriter::EndPlainChunk() {
   openChunk_.reset();
   AddIndexEntry(&chunk, false);
   if (!file_->Ascend(&chunk.record)) return Fail();
+  if (moviOpen_) CountStreamChunk(chunk.record);
   return true;
 }
 
@@ -147,6 +195,7 @@ bool RiffWriter::EndList() {
   if (listStack_.empty()) return false;
   OpenChunk list = listStack_.back();
   listStack_.pop_back();
+  if (IsMovieList(list)) moviOpen_ = false;
   if (!file_->Ascend(&list.record)) return Fail();
   if (list.indexEntry >= 0 && static_cast<size_t>(list.indexEntry) < indexEntries_.size()) {
     IndexEntry& entry = indexEntries_[static_cast<size_t>(list.indexEntry)];
@@ -161,8 +210,148 @@ bool RiffWriter::FinishOpenLists() {
   if (openChunk_ && !openChunk_->record.HoldsChildren()) EndPlainChunk();
   openChunk_.reset();
   bool ended = true;
-  while (!listStack_.empty()) ended = EndList() && ended;
-  return ended;
+  while (!listStack_.empty()) {
+    ended = (IsMovieList(listStack_.back()) ? EndMovie(false) : EndList()) && ended;
+  }
+  return PatchHeaders() && ended;
+}
+
+bool RiffWriter::FinishForms() {
+  return FinishOpenLists();
+}
+
+void RiffWriter::ResetState() {
+  alignNext_ = indexing_ = moviOpen_ = false;
+  streams_.clear();
+  openDml_ = OpenDmlIndex();
+  mainHeaderOffset_ = odmlHeaderOffset_ = -1;
+  formStart_ = 0;
+  formCount_ = 0;
+  firstFormFrames_ = 0;
+  moviBase_ = 0;
+}
+
+bool RiffWriter::IsMovieList(const OpenChunk& list) const {
+  return moviOpen_ && list.record.IsListOf(FourCC("movi"));
+}
+
+void RiffWriter::NoteHeader(const ChunkRecord& created, const void* bytes, size_t count) {
+  if (listStack_.empty()) return;
+  const ChunkRecord& parent = listStack_.back().record;
+  if (created.ckid == FourCC("avih") && parent.IsListOf(FourCC("hdrl"))) {
+    mainHeaderOffset_ = created.dataOffset;
+  } else if (created.ckid == FourCC("strh") && parent.IsListOf(FourCC("strl")) && count >= 4) {
+    const auto* at = static_cast<const uint8_t*>(bytes);
+    StreamRecord stream;
+    stream.type = FourCC(platform::ReadLE32(at));
+    if (count >= kSampleSizeOffset + 4)
+      stream.sampleSize = platform::ReadLE32(at + kSampleSizeOffset);
+    stream.headerOffset = created.dataOffset;
+    streams_.push_back(stream);
+  }
+}
+
+void RiffWriter::CountStreamChunk(const ChunkRecord& record) {
+  const int stream = OpenDmlIndex::StreamOf(record.ckid);
+  if (stream < 0 || static_cast<size_t>(stream) >= streams_.size()) return;
+  StreamRecord& s = streams_[static_cast<size_t>(stream)];
+  ++s.chunks;
+  s.bytes += record.cksize;
+  if (layout_.formSize > 0) openDml_.Add(stream, record.ckid, record.dataOffset, record.cksize);
+}
+
+bool RiffWriter::WriteStandardIndexes() {
+  for (const int stream : openDml_.StreamsInForm()) {
+    const std::vector<uint8_t> bytes = openDml_.StandardIndex(stream);
+    std::optional<ChunkRecord> ix = file_->CreateChunk(OpenDmlIndex::StandardIndexId(stream));
+    if (!ix || !WriteBytes(bytes.data(), bytes.size()) || !file_->Ascend(&*ix)) return Fail();
+    const StreamRecord& s = streams_[static_cast<size_t>(stream)];
+    uint32_t duration = openDml_.EntriesInForm(stream);
+    if (s.type == FourCC("auds") && s.sampleSize != 0) {
+      duration = static_cast<uint32_t>(openDml_.BytesInForm(stream) / s.sampleSize);
+    }
+    if (!openDml_.AddToSuperIndex(stream, ix->Start(),
+                                  static_cast<uint32_t>(ix->cksize + ChunkRecord::kHeaderSize),
+                                  duration)) {
+      return Fail(platform::kErrorRiffTooLarge);
+    }
+  }
+  return true;
+}
+
+bool RiffWriter::EndMovie(bool formFollows) {
+  if (openChunk_ && !openChunk_->record.HoldsChildren()) EndPlainChunk();
+  openChunk_.reset();
+  if (formCount_ == 1) {
+    for (const StreamRecord& stream : streams_) {
+      if (stream.type == FourCC("vids")) {
+        firstFormFrames_ = stream.chunks;
+        break;
+      }
+    }
+  }
+  if (layout_.formSize > 0 && !WriteStandardIndexes()) return false;
+  if (!EndList()) return false;
+  if (indexing_ && !WriteIndex()) return false;
+  if (formFollows) return EndList();
+  return true;
+}
+
+bool RiffWriter::StartNextForm() {
+  if (!EndMovie(true)) return false;
+  std::optional<ChunkRecord> form = file_->CreateRiff(FourCC("AVIX"));
+  if (!form) return Fail();
+  listStack_.push_back({*form, -1});
+  ++formCount_;
+  formStart_ = form->Start();
+  std::optional<ChunkRecord> movi = file_->CreateList(FourCC("movi"));
+  if (!movi) return Fail();
+  listStack_.push_back({*movi, -1});
+  moviOpen_ = true;
+  openDml_.BeginForm(movi->dataOffset);
+  return true;
+}
+
+bool RiffWriter::WriteAt(int64_t offset, const void* bytes, size_t count) {
+  const int64_t end = file_->Position();
+  const bool written =
+      file_->Seek(offset, platform::SEEK_FROM_START) == offset &&
+      file_->Write(bytes, static_cast<int64_t>(count)) == static_cast<int64_t>(count) &&
+      file_->Seek(end, platform::SEEK_FROM_START) == end;
+  return written ? true : Fail();
+}
+
+bool RiffWriter::PatchHeaders() {
+  if (!IsOpen() || failed_) return false;
+  uint32_t videoFrames = 0;
+  bool haveVideo = false;
+  uint8_t field[4];
+  for (const StreamRecord& stream : streams_) {
+    uint32_t length = stream.chunks;
+    if (stream.type == FourCC("auds") && stream.sampleSize != 0) {
+      length = static_cast<uint32_t>(stream.bytes / stream.sampleSize);
+    }
+    if (stream.type == FourCC("vids") && !haveVideo) {
+      videoFrames = stream.chunks;
+      haveVideo = true;
+    }
+    platform::WriteLE32(field, length);
+    if (!WriteAt(stream.headerOffset + kLengthOffset, field, sizeof field)) return false;
+  }
+  if (mainHeaderOffset_ >= 0 && haveVideo) {
+    platform::WriteLE32(field, formCount_ > 1 ? firstFormFrames_ : videoFrames);
+    if (!WriteAt(mainHeaderOffset_ + kTotalFramesOffset, field, sizeof field)) return false;
+  }
+  if (odmlHeaderOffset_ >= 0) {
+    platform::WriteLE32(field, videoFrames);
+    if (!WriteAt(odmlHeaderOffset_, field, sizeof field)) return false;
+  }
+  for (size_t i = 0; i < streams_.size(); ++i) {
+    if (streams_[i].superIndex < 0) continue;
+    const std::vector<uint8_t> bytes = openDml_.SuperIndex(static_cast<int>(i), streams_[i].type);
+    if (!WriteAt(streams_[i].superIndex, bytes.data(), bytes.size())) return false;
+  }
+  return true;
 }
 
 void RiffWriter::MarkMovi() {

@@ -5,9 +5,18 @@
 // 512-byte boundaries with filler of its own, and writes a new "idx1" index
 // built from the chunks it actually wrote.
 //
+// By default the output's tree mirrors the input's. A FormLayout changes
+// that for inputs of several RIFF forms and for outputs too large for one:
+// the writer then keeps one movie list open across the input's forms, and
+// either stays in one form (with one "idx1" for all of it) or goes on in
+// "AVIX" forms of a set size the OpenDML way, with an "indx" super index in
+// every stream's header list, an "ix##" standard index per stream and form,
+// an "odml" list with the true frame total, and the legacy "idx1" for the
+// first form.
+//
 // The writer owns its RiffFile, the records of the chunks it has open and the
-// collected index entries. It holds no chunk data: bytes go to the file as
-// they are handed over.
+// collected index entries (of the first form only, once it writes several).
+// It holds no chunk data: bytes go to the file as they are handed over.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +27,7 @@
 
 #include "platform/mmio.h"
 #include "riff/chunk_record.h"
+#include "riff/opendml_index.h"
 #include "riff/riff_file.h"
 
 namespace riff {
@@ -35,10 +45,25 @@ class RiffWriter {
   static constexpr uint32_t AVIIF_TWOCC = 0x02;
   static constexpr uint32_t AVIIF_KEYFRAME = 0x10;
 
+  // How the output's RIFF forms are laid out.
+  struct FormLayout {
+    // The input's forms are joined: the caller hands over only the first
+    // form's RIFF and movie list, never their ends, nor the input's "idx1";
+    // FinishForms closes what the writer keeps open.
+    bool joinForms = false;
+    // 0 keeps the output in one form. Otherwise a form's movie list ends
+    // once it would pass this many bytes and the output goes on in "AVIX"
+    // forms (OpenDML). REQUIRES: joinForms.
+    int64_t formSize = 0;
+  };
+
   RiffWriter() = default;
   ~RiffWriter();
   RiffWriter(const RiffWriter&) = delete;
   RiffWriter& operator=(const RiffWriter&) = delete;
+
+  // Sets the layout of the next output. Call before Open.
+  void SetLayout(const FormLayout& layout) { layout_ = layout; }
 
   // Creates (or truncates) `name` for reading and writing. On failure
   // error() tells why.
@@ -68,8 +93,14 @@ class RiffWriter {
   // Writes the "idx1" chunk from the collected entries and forgets them.
   bool WriteIndex();
   // Ends every list still open, innermost first, with its true size, so that
-  // an output cut short by an input that ended early is a valid file.
+  // an output cut short by an input that ended early is a valid file: the
+  // movie list gets its index, and the headers count what was written.
   bool FinishOpenLists();
+  // Ends a joined output (FormLayout::joinForms): the last movie list with
+  // its indexes and the last form, then fills in the header counts.
+  bool FinishForms();
+  // Number of RIFF forms written so far.
+  int formCount() const { return formCount_; }
 
   bool IsOpen() const { return file_ != nullptr && file_->IsOpen(); }
   // errno of the first open, write or close failure, else 0.
@@ -84,16 +115,50 @@ class RiffWriter {
     int indexEntry = -1;  // number of its index entry, -1 while it has none
   };
 
+  // What the header patches at the end need of each stream.
+  struct StreamRecord {
+    FourCC type;                // "vids", "auds", ...
+    uint32_t sampleSize = 0;    // strh dwSampleSize
+    int64_t headerOffset = -1;  // data offset of the output's "strh"
+    int64_t superIndex = -1;    // data offset of its reserved "indx", -1 for none
+    uint32_t chunks = 0;        // chunks written
+    uint64_t bytes = 0;         // their payload bytes
+  };
+
   bool EndPlainChunk();
   bool EndList();
   void AddIndexEntry(OpenChunk* chunk, bool isList);
+  // Notes a movie chunk that was just written for the stream counts.
+  void CountStreamChunk(const ChunkRecord& record);
+  void NoteHeader(const ChunkRecord& created, const void* bytes, size_t count);
+  bool IsMovieList(const OpenChunk& list) const;
+  // Ends the current movie list: its standard indexes (OpenDML), the list,
+  // and for the first form the "idx1" and, with a form to follow, the form.
+  bool EndMovie(bool formFollows);
+  // Ends the current form and begins an "AVIX" form with its movie list.
+  bool StartNextForm();
+  bool WriteStandardIndexes();
+  bool WriteAt(int64_t offset, const void* bytes, size_t count);
+  // Fills in the frame totals and lengths of what was written.
+  bool PatchHeaders();
+  void ResetState();
   bool Fail();
+  bool Fail(int error);
 
   std::unique_ptr<RiffFile> file_;
   std::optional<OpenChunk> openChunk_;
   std::vector<OpenChunk> listStack_;
   std::vector<IndexEntry> indexEntries_;
   int64_t moviBase_ = 0;
+  FormLayout layout_;
+  OpenDmlIndex openDml_;
+  std::vector<StreamRecord> streams_;
+  int64_t mainHeaderOffset_ = -1;  // data offset of the output's "avih"
+  int64_t odmlHeaderOffset_ = -1;  // data offset of its "dmlh"
+  int64_t formStart_ = 0;
+  int formCount_ = 0;
+  uint32_t firstFormFrames_ = 0;
+  bool moviOpen_ = false;
   bool indexing_ = false;
   bool alignNext_ = false;
   bool failed_ = false;
