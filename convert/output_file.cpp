@@ -27,6 +27,18 @@ OutputFile::~OutputFile() {
 
 bool OutputFile::Create() {
   struct stat st {};
+  if (stat(finalName_.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      error_ = EISDIR;
+      return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      // A FIFO, device or socket (/dev/stdout included) is written straight.
+      stream_ = true;
+      temporaryName_ = finalName_;
+      return true;
+    }
+  }
   if (lstat(finalName_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     // The link stays; what it points to is replaced.
     char* target = realpath(finalName_.c_str(), nullptr);
@@ -36,17 +48,6 @@ bool OutputFile::Create() {
     }
     finalName_ = target;
     free(target);
-  }
-  if (stat(finalName_.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      error_ = EISDIR;
-      return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-      stream_ = true;
-      temporaryName_ = finalName_;
-      return true;
-    }
   }
   const size_t slash = finalName_.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : finalName_.substr(0, slash + 1);
