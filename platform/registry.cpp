@@ -62,7 +62,7 @@ LONG WithKey(HKEY key, Access access, Body&& body) {
   std::lock_guard<std::recursive_mutex> lock(db->mutex());
   std::optional<Transaction> transaction;
   if (access == Access::kWrite) {
-    transaction.emplace(db->handle());
+    transaction.emplace(*db);
     if (transaction->status() != SQLITE_OK) return FromSqlite(transaction->status());
   }
   LONG error = ERROR_SUCCESS;
@@ -285,7 +285,8 @@ LONG RegistryTransaction::Include(HKEY root) {
     if (open.db == db) return ERROR_SUCCESS;
   }
   db->mutex().lock();
-  const int begun = sqlite3_exec(db->handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  const int begun = sqlite3_exec(db->handle(), mode_ == Mode::kWrite ? "BEGIN IMMEDIATE" : "BEGIN",
+                                 nullptr, nullptr, nullptr);
   if (begun != SQLITE_OK) {
     db->mutex().unlock();
     return FromSqlite(begun);

@@ -98,11 +98,14 @@ LONG RegCloseKey(HKEY key);
 // Commit (or when Commit fails). Each database is synced once, at Commit.
 // Include waits for other writers like any write does. Commit applies the
 // databases one after the other: should the second fail after the first
-// has committed, the first keeps its writes.
+// has committed, the first keeps its writes. A transaction for reading
+// instead sees each included database as it was at its first read, and
+// holds no other process back; its Commit only ends it.
 // REQUIRES: no other thread uses the store while the transaction is open.
 class RegistryTransaction {
  public:
-  RegistryTransaction() = default;
+  enum class Mode { kWrite, kRead };
+  explicit RegistryTransaction(Mode mode = Mode::kWrite) : mode_(mode) {}
   ~RegistryTransaction();
   RegistryTransaction(const RegistryTransaction&) = delete;
   RegistryTransaction& operator=(const RegistryTransaction&) = delete;
@@ -115,6 +118,7 @@ class RegistryTransaction {
   struct Open {
     store::Database* db;
   };
+  Mode mode_;
   std::vector<Open> open_;
 };
 

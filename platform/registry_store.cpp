@@ -189,23 +189,30 @@ int64_t Database::KeyRow(const RegistryKey& key, LONG* error) {
   return Child(0, RootName(key.root), true, error);
 }
 
-Transaction::Transaction(sqlite3* db) : db_(db), nested_(sqlite3_get_autocommit(db) == 0) {
-  status_ =
-      sqlite3_exec(db_, nested_ ? "SAVEPOINT call" : "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+Transaction::Transaction(Database& db)
+    : db_(db), nested_(sqlite3_get_autocommit(db.handle()) == 0) {
+  status_ = Run(nested_ ? "SAVEPOINT call" : "BEGIN IMMEDIATE");
 }
 
 Transaction::~Transaction() {
   if (status_ != SQLITE_OK || done_) return;
   if (nested_) {
-    sqlite3_exec(db_, "ROLLBACK TO call; RELEASE call", nullptr, nullptr, nullptr);
+    Run("ROLLBACK TO call");
+    Run("RELEASE call");
   } else {
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    Run("ROLLBACK");
   }
 }
 
 int Transaction::Commit() {
   done_ = true;
-  return sqlite3_exec(db_, nested_ ? "RELEASE call" : "COMMIT", nullptr, nullptr, nullptr);
+  return Run(nested_ ? "RELEASE call" : "COMMIT");
+}
+
+int Transaction::Run(const char* sql) {
+  Statement statement = db_.Prepare(sql);
+  const int step = statement.Step();
+  return step == SQLITE_DONE ? SQLITE_OK : step;
 }
 
 }  // namespace store

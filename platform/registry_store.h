@@ -97,7 +97,7 @@ class Database {
 // Undone unless committed.
 class Transaction {
  public:
-  explicit Transaction(sqlite3* db);
+  explicit Transaction(Database& db);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
@@ -106,7 +106,9 @@ class Transaction {
   int Commit();
 
  private:
-  sqlite3* db_;
+  int Run(const char* sql);
+
+  Database& db_;
   bool nested_;
   int status_;
   bool done_ = false;
