@@ -18,7 +18,7 @@
 #include "cli/commands.h"
 #include "fixture/clip.h"
 #include "fixture/riff_builder.h"
-#include "fuzz/scratch_folder.h"
+#include "fuzz/private_folder.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 
 const fs::path& Folder() {
   static const fs::path folder = [] {
-    fs::path path = fuzz::MakeScratchFolder("cli_fuzzer");
+    fs::path path = fs::path(fuzz::PrivateFolder()) / "work";
+    fs::create_directories(path);
     fixture::ClipSpec spec;
     spec.width = 16;
     spec.frameHeight = 16;
@@ -36,7 +37,6 @@ const fs::path& Folder() {
     fixture::WriteFile((path / "sound.wav").string(),
                        fixture::Serialize(fixture::WaveFile(1, 8000, 8, 0.01)));
     std::ofstream(path / "notes.txt") << "not a clip";
-    std::atexit([] { fs::remove_all(Folder()); });
     return path;
   }();
   return folder;

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "convert/conversion_job.h"
-#include "fuzz/scratch_folder.h"
+#include "fuzz/private_folder.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ class QuietHost : public convert::JobHost {
 
 const fs::path& Folder() {
   static const fs::path folder = [] {
-    fs::path path = fuzz::MakeScratchFolder("job_fuzzer");
-    std::atexit([] { fs::remove_all(Folder()); });
+    fs::path path = fs::path(fuzz::PrivateFolder()) / "work";
+    fs::create_directories(path);
     return path;
   }();
   return folder;

@@ -32,6 +32,8 @@ std::string DescribeResult(platform::LONG result) {
       return "not found";
     case platform::ERROR_ACCESS_DENIED:
       return "the settings store cannot be written here, or the key still has subkeys";
+    case platform::ERROR_INVALID_PARAMETER:
+      return "not a valid name (key names hold no line breaks)";
     case platform::ERROR_MORE_DATA:
       return "the value is larger than expected";
     case platform::ERROR_BADDB:

@@ -9,9 +9,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fixture/shell.h"
+#include "kovoreg/reg_file.h"
+#include "kovoreg/values.h"
 #include "platform/registry.h"
 
 namespace {
@@ -46,10 +49,166 @@ class KovoregTest : public testing::Test {
     return WEXITSTATUS(status);
   }
 
+  // The content of `path` below HKEY_CURRENT_USER, or "<missing>".
+  static std::string Tree(const char* path) {
+    platform::RegistryTransaction snapshot(platform::RegistryTransaction::Mode::kRead);
+    snapshot.Include(platform::HKEY_CURRENT_USER);
+    platform::HKEY key = nullptr;
+    if (platform::RegOpenKeyA(platform::HKEY_CURRENT_USER, path, &key) != platform::ERROR_SUCCESS)
+      return "<missing>";
+    std::string tree = kovoreg::CanonicalTree(key);
+    platform::RegCloseKey(key);
+    return tree;
+  }
+  static void Set(const char* path, const std::string& name, uint32_t type,
+                  const std::string& data) {
+    platform::HKEY key = nullptr;
+    ASSERT_EQ(platform::RegCreateKeyA(platform::HKEY_CURRENT_USER, path, &key),
+              platform::ERROR_SUCCESS);
+    ASSERT_EQ(platform::RegSetValueExA(key, name.c_str(), 0, type,
+                                       reinterpret_cast<const uint8_t*>(data.data()),
+                                       static_cast<uint32_t>(data.size())),
+              platform::ERROR_SUCCESS);
+    platform::RegCloseKey(key);
+  }
+  void Write(const char* name, const std::string& text) {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+  }
+
   fs::path dir_;
   std::string out_;
   std::string err_;
 };
+
+constexpr char kHead[] = "Windows Registry Editor Version 5.00\r\n\r\n";
+
+// Whatever the store holds, export writes it so that import gives it back.
+TEST_F(KovoregTest, ExportThenImportGivesBackTheStore) {
+  using std::string_literals::operator""s;
+  Set("Trip", "two\nlines", platform::REG_SZ, "first\nsecond\r\n\0"s);
+  Set("Trip", "quote\"back\\slash", platform::REG_SZ, "C:\\dir\\\"x\"\0"s);
+  Set("Trip", "", platform::REG_SZ, "default\0"s);
+  Set("Trip", "@", platform::REG_SZ, "a value named @\0"s);
+  Set("Trip", "no terminator", platform::REG_SZ, "abc"s);
+  Set("Trip", "zero inside", platform::REG_SZ, "ab\0cd\0"s);
+  Set("Trip", "two zeros", platform::REG_SZ, "ab\0\0"s);
+  Set("Trip", "empty text", platform::REG_SZ, ""s);
+  Set("Trip", "control \x01\t\x1f", platform::REG_SZ, "\x01\t\x7f\xff\0"s);
+  Set("Trip", "kind 16", 16, "\x10\x20"s);
+  Set("Trip", "kind 0", platform::REG_NONE, ""s);
+  Set("Trip", "short dword", platform::REG_DWORD, "\x01\x02"s);
+  Set("Trip", "dword", platform::REG_DWORD, "\x01\x02\x03\x04"s);
+  Set("Trip", "big", platform::REG_BINARY, std::string(100000, '\xab'));
+  Set("Trip\\odd ]\" [-names@=;\\x", "v", platform::REG_DWORD, "\0\0\0\0"s);
+  Set("Trip\\empty\\deeper\\still", "", platform::REG_BINARY, ""s);
+  platform::HKEY empty = nullptr;
+  ASSERT_EQ(platform::RegCreateKeyA(platform::HKEY_CURRENT_USER, "Trip\\leaf\\also empty", &empty),
+            platform::ERROR_SUCCESS);
+  platform::RegCloseKey(empty);
+  const std::string before = Tree("Trip");
+
+  ASSERT_EQ(Run({"export", "HKCU\\Trip", "trip.reg"}), 0) << err_;
+  const std::string text = fixture::ReadText((dir_ / "trip.reg").string());
+  EXPECT_NE(text.find("\"two\\nlines\"=\"first\\nsecond\\r\\n\"\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\"kind 16\"=hex(10):10,20\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\"two zeros\"=hex(1):61,62,00,00\r\n"), std::string::npos);
+  // Long lists wrap as registry editors wrap them.
+  EXPECT_NE(text.find("ab,ab,\\\r\n  ab,ab,"), std::string::npos);
+  ASSERT_EQ(Run({"delete", "HKCU\\Trip"}), 0);
+  ASSERT_EQ(Run({"import", "trip.reg"}), 0) << err_;
+  EXPECT_EQ(Tree("Trip"), before);
+  ASSERT_FALSE(fs::exists(dir_ / "trip.reg.kovoreg-XXXXXX"));
+}
+
+// A hex list goes on over as many lines as end in a backslash.
+TEST_F(KovoregTest, HexListsGoOnOverAnyNumberOfLines) {
+  Write("long.reg", std::string(kHead) +
+                        "[HKCU\\Hex]\r\n"
+                        "\"three\"=hex:01,02,\\\r\n"
+                        "  03,04,\\\r\n"
+                        "  05,\\\r\n"
+                        "\t06\r\n"
+                        "\"empty first\"=hex(2):\\\r\n"
+                        "  41,00\r\n"
+                        "\"after\"=dword:00000007\r\n"
+                        "\"at the end\"=hex:0a,\\\r\n");
+  ASSERT_EQ(Run({"import", "long.reg"}), 0) << err_;
+  EXPECT_EQ(Tree("Hex"),
+            "[0:]\n5:after 4 07000000\n10:at the end 3 0a\n11:empty first 2 4100\n"
+            "5:three 3 010203040506\n");
+}
+
+// A file with a bad line changes nothing; the message names the line.
+TEST_F(KovoregTest, ABadLineChangesNothing) {
+  using std::string_literals::operator""s;
+  Set("Keep", "v", platform::REG_SZ, "kept\0"s);
+  const std::string before = Tree("Keep");
+  const std::string good = std::string(kHead) +
+                           "[-HKCU\\Keep]\r\n"
+                           "[HKCU\\Keep\\New]\r\n"
+                           "\"v\"=\"new\"\r\n"
+                           "[HKLM\\Software\\New]\r\n"
+                           "@=dword:1\r\n";
+  const struct {
+    std::string bad;
+    std::string message;
+  } cases[] = {
+      {"\"v\"=dword:xyz\r\n", "bad.reg:8: the value's data is not"},
+      {"[HKCU\\Keep\\a\0b]\r\n"s, "bad.reg:8: a key name holds a NUL character"},
+      {"\"a\0b\"=dword:1\r\n"s, "bad.reg:8: a value name holds a NUL character"},
+      {"\"a\\x\"=hex:01,\\\r\n  02,zz\r\n", "bad.reg:9: the value's data is not"},
+      {"[HKCU\\Keep\\cr\rx]\r\n", "bad.reg:8: cannot create 'HKEY_CURRENT_USER\\Keep\\cr\rx'"},
+      {"\"v\"=\"" + std::string(kovoreg::kMaxLine, 'x') + "\"\r\n",
+       "bad.reg:8: the line is longer than 16 MiB"},
+  };
+  for (const auto& c : cases) {
+    Write("bad.reg", good + c.bad + "\"after\"=dword:2\r\n");
+    EXPECT_EQ(Run({"import", "bad.reg"}), 1) << c.message;
+    EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+    EXPECT_NE(err_.find("nothing was imported"), std::string::npos) << err_;
+    EXPECT_EQ(Tree("Keep"), before) << c.message;
+    platform::HKEY key = nullptr;
+    EXPECT_EQ(platform::RegOpenKeyA(platform::HKEY_LOCAL_MACHINE, "Software\\New", &key),
+              platform::ERROR_FILE_NOT_FOUND);
+  }
+  Write("bad.reg", good);
+  EXPECT_EQ(Run({"import", "bad.reg"}), 0) << err_;
+  EXPECT_EQ(Tree("Keep"), "[0:]\n[1:New]\n1:v 1 6e657700\n");
+}
+
+// Keys nest without limit: a chain far deeper than a stack allows for one
+// frame a level is exported and imported again.
+TEST_F(KovoregTest, DeepKeysExportWithoutRecursion) {
+  using std::string_literals::operator""s;
+  Set("Deep", "top", platform::REG_SZ, "t\0"s);
+  constexpr int kDepth = 100000;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(
+      sqlite3_open_v2(platform::UserRegistryPath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
+      SQLITE_OK);
+  const std::string chain =
+      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < " +
+      std::to_string(kDepth) +
+      ") INSERT INTO keys(id, parent, name) SELECT 1000 + i, CASE WHEN i = 1 THEN "
+      "(SELECT id FROM keys WHERE name = 'Deep') ELSE 999 + i END, 'k' FROM c;"
+      "INSERT INTO reg_values VALUES(1000 + " +
+      std::to_string(kDepth) + ", 'leaf', 4, x'01000000');";
+  ASSERT_EQ(sqlite3_exec(db, chain.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  const std::string before = Tree("Deep");
+
+  ASSERT_EQ(Run({"export", "HKCU\\Deep", "deep.reg"}), 0) << err_;
+  // The keys between hold nothing and are made by the one below them.
+  std::string leafPath = "HKEY_CURRENT_USER\\Deep";
+  for (int i = 0; i < kDepth; ++i) leafPath += "\\k";
+  EXPECT_EQ(fixture::ReadText((dir_ / "deep.reg").string()),
+            std::string(kHead) + "[HKEY_CURRENT_USER\\Deep]\r\n\"top\"=\"t\"\r\n\r\n[" + leafPath +
+                "]\r\n\"leaf\"=dword:00000001\r\n\r\n");
+  ASSERT_EQ(Run({"delete", "HKCU\\Deep"}), 0);
+  ASSERT_EQ(Run({"import", "deep.reg"}), 0) << err_;
+  EXPECT_EQ(Tree("Deep"), before);
+}
 
 TEST_F(KovoregTest, AddQueryExportDeleteImport) {
   const std::string key = "HKCU\\Software\\Kovo Computer Products\\RUV Izadaveve";
@@ -153,22 +312,22 @@ TEST_F(KovoregTest, AWriterKilledMidwayLeavesTheStoreWhole) {
     execl(KOVOREG, KOVOREG, "import", (dir_ / "big.reg").c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  // Kill it once its writes have begun, in the middle of the file.
-  for (int waited = 0; waited < 200; ++waited) {
-    platform::HKEY busy = nullptr;
-    uint32_t size = 0;
-    const bool started = platform::RegOpenKeyA(platform::HKEY_CURRENT_USER, "Software\\Busy",
-                                               &busy) == platform::ERROR_SUCCESS &&
-                         platform::RegQueryValueExA(busy, "v5", nullptr, nullptr, nullptr, &size) ==
-                             platform::ERROR_SUCCESS;
-    if (busy != nullptr) platform::RegCloseKey(busy);
-    if (started) break;
-    usleep(50 * 1000);
-  }
-  kill(writer, SIGKILL);
+  // Kill it once its writes have begun, in the middle of the file: its
+  // transaction has spilled into the write-ahead log by then.
+  const std::string wal = platform::UserRegistryPath() + "-wal";
   int status = 0;
+  bool finished = false;
+  for (int waited = 0; waited < 5000 && !finished; ++waited) {
+    std::error_code error;
+    const auto size = fs::file_size(wal, error);
+    if (!error && size > (2u << 20)) break;
+    finished = waitpid(writer, &status, WNOHANG) == writer;
+    usleep(1000);
+  }
+  ASSERT_FALSE(finished) << "the import finished before it was killed";
+  kill(writer, SIGKILL);
   waitpid(writer, &status, 0);
-  EXPECT_TRUE(WIFSIGNALED(status)) << "the import finished before it was killed";
+  EXPECT_TRUE(WIFSIGNALED(status));
 
   sqlite3* db = nullptr;
   ASSERT_EQ(
@@ -181,24 +340,18 @@ TEST_F(KovoregTest, AWriterKilledMidwayLeavesTheStoreWhole) {
   sqlite3_finalize(check);
   sqlite3_close(db);
 
-  // Every value there is whole, and they are the first ones of the file.
+  // The import was one transaction: none of it is there.
   platform::HKEY key = nullptr;
+  EXPECT_EQ(platform::RegOpenKeyA(platform::HKEY_CURRENT_USER, "Software\\Busy", &key),
+            platform::ERROR_FILE_NOT_FOUND);
+  // The store still takes writes, and a whole import goes in.
+  EXPECT_EQ(Run({"import", "big.reg"}), 0) << err_;
   ASSERT_EQ(platform::RegOpenKeyA(platform::HKEY_CURRENT_USER, "Software\\Busy", &key),
             platform::ERROR_SUCCESS);
-  int present = 0;
-  for (int i = 0; i < 3000; ++i) {
-    std::vector<uint8_t> data(2100);
-    uint32_t size = static_cast<uint32_t>(data.size());
-    const platform::LONG result = platform::RegQueryValueExA(key, ("v" + std::to_string(i)).c_str(),
-                                                             nullptr, nullptr, data.data(), &size);
-    if (result != platform::ERROR_SUCCESS) break;
-    EXPECT_EQ(size, 2000u);
-    ++present;
-  }
   std::string name;
   uint32_t count = 0;
   while (platform::RegEnumValue(key, count, &name) == platform::ERROR_SUCCESS) ++count;
-  EXPECT_EQ(count, static_cast<uint32_t>(present));
+  EXPECT_EQ(count, 3000u);
   platform::RegCloseKey(key);
 }
 

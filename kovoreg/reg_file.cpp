@@ -1,13 +1,17 @@
 #include "kovoreg/reg_file.h"
 
-#include <cctype>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <vector>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "kovoreg/key_path.h"
-#include "kovoreg/values.h"
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
 
 namespace kovoreg {
 namespace {
@@ -15,65 +19,42 @@ namespace {
 using namespace platform;
 
 constexpr char kHeader[] = "Windows Registry Editor Version 5.00";
+constexpr char kOldHeader[] = "REGEDIT4";
+constexpr size_t kReadChunk = 64 * 1024;
+// Hex lists are wrapped before this column, as registry editors do.
+constexpr size_t kHexColumns = 76;
 
-std::string Quote(const std::string& text) {
+std::string Quote(std::string_view text) {
   std::string quoted = "\"";
   for (char c : text) {
-    if (c == '\\' || c == '"') quoted += '\\';
-    quoted += c;
+    switch (c) {
+      case '\\':
+        quoted += "\\\\";
+        break;
+      case '"':
+        quoted += "\\\"";
+        break;
+      case '\n':
+        quoted += "\\n";
+        break;
+      case '\r':
+        quoted += "\\r";
+        break;
+      default:
+        quoted += c;
+    }
   }
   return quoted + "\"";
 }
 
-std::string Hex(const std::vector<uint8_t>& data) {
-  std::string hex;
-  for (size_t i = 0; i < data.size(); ++i) {
-    char two[4];
-    std::snprintf(two, sizeof two, "%02x", data[i]);
-    if (i != 0) hex += ',';
-    hex += two;
-  }
-  return hex;
-}
-
-std::string ExportLine(const Value& value) {
-  std::string line = value.name.empty() ? "@" : Quote(value.name);
-  line += '=';
-  if (value.type == REG_SZ && (value.data.empty() || value.data.back() == 0)) {
-    std::string text(value.data.begin(), value.data.end());
-    while (!text.empty() && text.back() == '\0') text.pop_back();
-    return line + Quote(text);
-  }
-  if (value.type == REG_DWORD && value.data.size() == 4) {
-    char text[16];
-    const uint32_t v = value.data[0] | value.data[1] << 8 | value.data[2] << 16 |
-                       static_cast<uint32_t>(value.data[3]) << 24;
-    std::snprintf(text, sizeof text, "dword:%08x", v);
-    return line + text;
-  }
-  if (value.type == REG_BINARY) return line + "hex:" + Hex(value.data);
-  return line + "hex(" + std::to_string(value.type) + "):" + Hex(value.data);
-}
-
-void ExportTree(HKEY key, const std::string& path, std::ostream& out) {
-  out << "[" << path << "]\r\n";
-  for (const Value& value : ReadValues(key)) out << ExportLine(value) << "\r\n";
-  out << "\r\n";
-  for (const std::string& name : SubKeyNames(key)) {
-    HKEY child = nullptr;
-    if (RegOpenKeyA(key, name.c_str(), &child) != ERROR_SUCCESS) continue;
-    ExportTree(child, path + "\\" + name, out);
-    RegCloseKey(child);
-  }
-}
-
-// Reads a quoted string at `at`, undoing the escapes; advances `at`.
-bool Unquote(const std::string& line, size_t* at, std::string* text) {
+// Reads a quoted text at `at`, undoing the escapes; advances `at` past it.
+bool Unquote(std::string_view line, size_t* at, std::string* text) {
   if (*at >= line.size() || line[*at] != '"') return false;
   text->clear();
   for (size_t i = *at + 1; i < line.size(); ++i) {
     if (line[i] == '\\' && i + 1 < line.size()) {
-      *text += line[++i];
+      const char c = line[++i];
+      *text += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
     } else if (line[i] == '"') {
       *at = i + 1;
       return true;
@@ -84,174 +65,510 @@ bool Unquote(const std::string& line, size_t* at, std::string* text) {
   return false;
 }
 
-bool ParseHexList(const std::string& text, std::vector<uint8_t>* data) {
-  data->clear();
-  std::string digits;
-  for (char c : text) {
-    if (c == ',' || c == ' ') {
-      if (!digits.empty()) {
-        if (digits.size() > 2) return false;
-        data->push_back(static_cast<uint8_t>(std::stoul(digits, nullptr, 16)));
-        digits.clear();
+// ---------------------------------------------------------------- reading
+
+// Lines of a stream, without their line ends (LF or CR LF), read through a
+// buffer of its own: a line longer than kMaxLine is refused, not held.
+class LineReader {
+ public:
+  enum class Result { kLine, kEnd, kTooLong, kError };
+
+  explicit LineReader(std::FILE* in) : in_(in), buffer_(kReadChunk) {}
+
+  Result Next(std::string* line) {
+    line->clear();
+    bool any = false;
+    for (;;) {
+      if (at_ == filled_) {
+        filled_ = std::fread(buffer_.data(), 1, buffer_.size(), in_);
+        at_ = 0;
+        if (filled_ == 0) {
+          if (std::ferror(in_)) return Result::kError;
+          if (!any) return Result::kEnd;
+          ++number_;
+          return Result::kLine;
+        }
       }
-    } else if (std::isxdigit(static_cast<unsigned char>(c))) {
-      digits += c;
-    } else {
-      return false;
+      any = true;
+      const char* start = buffer_.data() + at_;
+      const auto* end = static_cast<const char*>(std::memchr(start, '\n', filled_ - at_));
+      const size_t take = end != nullptr ? static_cast<size_t>(end - start) : filled_ - at_;
+      if (line->size() + take > kMaxLine + 1) {  // room for a CR before the LF
+        ++number_;
+        return Result::kTooLong;
+      }
+      line->append(start, take);
+      at_ += take;
+      if (end != nullptr) {
+        ++at_;
+        ++number_;
+        if (!line->empty() && line->back() == '\r') line->pop_back();
+        if (line->size() > kMaxLine) return Result::kTooLong;
+        return Result::kLine;
+      }
     }
   }
-  if (!digits.empty()) {
-    if (digits.size() > 2) return false;
-    data->push_back(static_cast<uint8_t>(std::stoul(digits, nullptr, 16)));
+  // The number of the line last read, from 1.
+  size_t number() const { return number_; }
+
+ private:
+  std::FILE* in_;
+  std::vector<char> buffer_;
+  size_t at_ = 0;
+  size_t filled_ = 0;
+  size_t number_ = 0;
+};
+
+// The bytes of a hex list ("01,02,ff"), fed one line at a time.
+class HexList {
+ public:
+  explicit HexList(std::vector<uint8_t>* out) : out_(out) {}
+  // False when the text holds anything but hex bytes, commas and blanks.
+  bool Feed(std::string_view text) {
+    for (char c : text) {
+      if (c == ',' || c == ' ' || c == '\t') {
+        Flush();
+      } else if (std::isxdigit(static_cast<unsigned char>(c)) && digits_ < 2) {
+        value_ = value_ * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
+                                                         ? c - '0'
+                                                         : std::tolower(c) - 'a' + 10);
+        ++digits_;
+      } else {
+        return false;
+      }
+    }
+    return true;
+  }
+  void Flush() {
+    if (digits_ != 0) out_->push_back(static_cast<uint8_t>(value_));
+    digits_ = 0;
+    value_ = 0;
+  }
+
+ private:
+  std::vector<uint8_t>* out_;
+  int digits_ = 0;
+  unsigned value_ = 0;
+};
+
+bool IsHexDigits(std::string_view text, size_t most) {
+  if (text.empty() || text.size() > most) return false;
+  for (char c : text) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
   }
   return true;
 }
 
-// Parses the data after '=' of a value line; false when it is not valid.
-bool ParseValueData(const std::string& data, Value* value, bool* remove) {
-  *remove = data == "-";
-  if (*remove) return true;
-  if (!data.empty() && data[0] == '"') {
+class Parser {
+ public:
+  Parser(std::FILE* in, const std::string& name, const EntrySink& apply)
+      : reader_(in), name_(name), apply_(apply) {}
+
+  std::string Run() {
+    std::string line;
+    LineReader::Result result = reader_.Next(&line);
+    if (result == LineReader::Result::kError) return "cannot read '" + name_ + "'";
+    if (result != LineReader::Result::kLine || (line != kHeader && line != kOldHeader)) {
+      return "'" + name_ + "' is not a registry file (its first line must be \"" + kHeader + "\")";
+    }
+    for (;;) {
+      result = reader_.Next(&line);
+      if (result == LineReader::Result::kEnd) break;
+      if (result == LineReader::Result::kError) return "cannot read '" + name_ + "'";
+      if (result == LineReader::Result::kTooLong)
+        return Where() + "the line is longer than " + std::to_string(kMaxLine >> 20) + " MiB";
+      const std::string error = continuing_ ? Continue(line) : Line(line);
+      if (!error.empty()) return Where() + error;
+    }
+    // A hex list whose last line still asked for more ends with the file.
+    if (continuing_) {
+      const std::string error = Finish();
+      if (!error.empty()) return Where() + error;
+    }
+    return "";
+  }
+
+ private:
+  std::string Where() const { return name_ + ":" + std::to_string(reader_.number()) + ": "; }
+
+  std::string Line(std::string_view text) {
+    if (text.empty() || text[0] == ';') return "";
+    if (text[0] == '[') return KeyLine(text);
+    if (!inKey_) return "a value line before any [key] line";
+    entry_.kind = RegEntry::Kind::kValue;
+    entry_.value = Value{};
     size_t at = 0;
-    std::string text;
-    if (!Unquote(data, &at, &text) || at != data.size()) return false;
-    value->type = REG_SZ;
-    value->data.assign(text.begin(), text.end());
-    value->data.push_back(0);
-    return true;
-  }
-  if (data.rfind("dword:", 0) == 0) {
-    const std::string digits = data.substr(6);
-    if (digits.empty() || digits.size() > 8 ||
-        digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
-      return false;
+    if (text[0] == '@') {
+      at = 1;
+    } else if (!Unquote(text, &at, &entry_.value.name)) {
+      return "a value name must be quoted, or @ for the default value";
     }
-    const auto v = static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
-    value->type = REG_DWORD;
-    value->data = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                   static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-    return true;
+    if (entry_.value.name.find('\0') != std::string::npos)
+      return "a value name holds a NUL character";
+    if (at >= text.size() || text[at] != '=') return "'=' expected after the value name";
+    return ValueData(text.substr(at + 1));
   }
-  if (data.rfind("hex:", 0) == 0) {
-    value->type = REG_BINARY;
-    return ParseHexList(data.substr(4), &value->data);
+
+  std::string KeyLine(std::string_view text) {
+    inKey_ = false;
+    if (text.back() != ']') return "a key line ends in ']'";
+    if (text.find('\0') != std::string_view::npos) return "a key name holds a NUL character";
+    const bool remove = text.size() > 2 && text[1] == '-';
+    const std::string keyText(text.substr(remove ? 2 : 1, text.size() - (remove ? 3 : 2)));
+    const std::optional<KeyPath> path = ParseKeyPath(keyText);
+    if (!path) return "'" + keyText + "' does not start with HKCU, HKLM or HKCR";
+    entry_.kind = remove ? RegEntry::Kind::kDeleteKey : RegEntry::Kind::kKey;
+    entry_.key = *path;
+    inKey_ = !remove;
+    return apply_(entry_);
   }
-  if (data.rfind("hex(", 0) == 0) {
-    const size_t close = data.find("):");
-    if (close == std::string::npos) return false;
-    const std::string kind = data.substr(4, close - 4);
-    if (kind.empty() || kind.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos ||
-        kind.size() > 8) {
-      return false;
+
+  // The data after '=' of a value line.
+  std::string ValueData(std::string_view data) {
+    constexpr char kBadData[] = "the value's data is not \"text\", dword:, hex: or hex(n):";
+    Value& value = entry_.value;
+    if (data == "-") {
+      entry_.kind = RegEntry::Kind::kDeleteValue;
+      return apply_(entry_);
     }
-    value->type = static_cast<uint32_t>(std::stoul(kind, nullptr, 16));
-    return ParseHexList(data.substr(close + 2), &value->data);
+    if (!data.empty() && data[0] == '"') {
+      size_t at = 0;
+      std::string text;
+      if (!Unquote(data, &at, &text) || at != data.size()) return kBadData;
+      value.type = REG_SZ;
+      value.data.assign(text.begin(), text.end());
+      value.data.push_back(0);
+      return apply_(entry_);
+    }
+    if (data.substr(0, 6) == "dword:") {
+      const std::string_view digits = data.substr(6);
+      if (!IsHexDigits(digits, 8)) return kBadData;
+      const auto v = static_cast<uint32_t>(std::stoul(std::string(digits), nullptr, 16));
+      value.type = REG_DWORD;
+      value.data = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                    static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+      return apply_(entry_);
+    }
+    std::string_view list;
+    if (data.substr(0, 4) == "hex:") {
+      value.type = REG_BINARY;
+      list = data.substr(4);
+    } else if (data.substr(0, 4) == "hex(") {
+      const size_t close = data.find("):");
+      if (close == std::string_view::npos || !IsHexDigits(data.substr(4, close - 4), 8))
+        return kBadData;
+      value.type =
+          static_cast<uint32_t>(std::stoul(std::string(data.substr(4, close - 4)), nullptr, 16));
+      list = data.substr(close + 2);
+    } else {
+      return kBadData;
+    }
+    hex_.emplace(&value.data);
+    return HexLine(list);
   }
-  return false;
+
+  // One line of a hex list: a line ending in a backslash goes on in the next.
+  std::string HexLine(std::string_view list) {
+    continuing_ = !list.empty() && list.back() == '\\';
+    if (continuing_) list.remove_suffix(1);
+    if (!hex_->Feed(list)) {
+      continuing_ = false;
+      return "the value's data is not \"text\", dword:, hex: or hex(n):";
+    }
+    if (entry_.value.data.size() > kMaxValueData) {
+      continuing_ = false;
+      return "the value holds more than " + std::to_string(kMaxValueData >> 20) + " MiB";
+    }
+    return continuing_ ? "" : Finish();
+  }
+
+  std::string Continue(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t");
+    return HexLine(first == std::string_view::npos ? std::string_view() : text.substr(first));
+  }
+
+  std::string Finish() {
+    continuing_ = false;
+    hex_->Flush();
+    return apply_(entry_);
+  }
+
+  LineReader reader_;
+  const std::string& name_;
+  const EntrySink& apply_;
+  bool inKey_ = false;
+  bool continuing_ = false;
+  RegEntry entry_;
+  std::optional<HexList> hex_;
+};
+
+// ---------------------------------------------------------------- writing
+
+std::string HexDigits(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%x", v);
+  return text;
+}
+
+// True for a REG_SZ value that is one text with its terminating zero.
+bool IsPlainText(const Value& value) {
+  return value.type == REG_SZ && !value.data.empty() && value.data.back() == 0 &&
+         std::memchr(value.data.data(), 0, value.data.size() - 1) == nullptr;
+}
+
+// Writes one value; false (with *error) when import would not read it back.
+bool WriteValue(const Value& value, const std::string& keyPath, std::FILE* out,
+                std::string* error) {
+  if (value.data.size() > kMaxValueData) {
+    *error = "value '" + value.name + "' of '" + keyPath + "' holds more than " +
+             std::to_string(kMaxValueData >> 20) + " MiB, more than an import reads";
+    return false;
+  }
+  std::string line = value.name.empty() ? "@" : Quote(value.name);
+  line += '=';
+  if (IsPlainText(value)) {
+    const std::string text = Quote(
+        std::string_view(reinterpret_cast<const char*>(value.data.data()), value.data.size() - 1));
+    if (line.size() + text.size() <= kMaxLine) {
+      line += text;
+      line += "\r\n";
+      return std::fwrite(line.data(), 1, line.size(), out) == line.size();
+    }
+  }
+  if (line.size() + 16 > kMaxLine) {
+    *error = "a value name of '" + keyPath + "' is longer than an import reads";
+    return false;
+  }
+  if (value.type == REG_DWORD && value.data.size() == 4) {
+    const uint32_t v = value.data[0] | value.data[1] << 8 | value.data[2] << 16 |
+                       static_cast<uint32_t>(value.data[3]) << 24;
+    char text[24];
+    std::snprintf(text, sizeof text, "dword:%08x\r\n", v);
+    line += text;
+    return std::fwrite(line.data(), 1, line.size(), out) == line.size();
+  }
+  line += value.type == REG_BINARY ? "hex:" : "hex(" + HexDigits(value.type) + "):";
+  for (size_t i = 0; i < value.data.size(); ++i) {
+    char piece[4];
+    std::snprintf(piece, sizeof piece, i + 1 < value.data.size() ? "%02x," : "%02x", value.data[i]);
+    if (line.size() + 3 > kHexColumns) {
+      line += "\\\r\n";
+      if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) return false;
+      line = "  ";
+    }
+    line += piece;
+  }
+  line += "\r\n";
+  return std::fwrite(line.data(), 1, line.size(), out) == line.size();
+}
+
+// Writes the tree below `top` without recursion: one frame per level of the
+// key being written, the path shared by all of them.
+std::string WriteTree(HKEY top, const std::string& topPath, std::FILE* out) {
+  struct Frame {
+    HKEY key;
+    size_t pathLength;
+    std::vector<std::string> children;
+    size_t next = 0;
+  };
+  std::string path = topPath;
+  std::vector<Frame> frames;
+  std::string error;
+  const auto enter = [&](HKEY key) {
+    Frame frame{key, path.size(), SubKeyNames(key)};
+    const std::vector<Value> values = ReadValues(key);
+    if (frames.empty() || !values.empty() || frame.children.empty()) {
+      if (path.size() + 2 > kMaxLine) {
+        error = "a key below '" + topPath + "' is nested deeper than an import reads";
+        return false;
+      }
+      const std::string line = "[" + path + "]\r\n";
+      if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) return false;
+      for (const Value& value : values) {
+        if (!WriteValue(value, path, out, &error)) return false;
+      }
+      if (std::fputs("\r\n", out) < 0) return false;
+    }
+    frames.push_back(std::move(frame));
+    return true;
+  };
+  bool ok = enter(top);
+  while (ok && !frames.empty()) {
+    Frame& frame = frames.back();
+    if (frame.next == frame.children.size()) {
+      if (frames.size() > 1) RegCloseKey(frame.key);
+      frames.pop_back();
+      continue;
+    }
+    const std::string& name = frame.children[frame.next++];
+    HKEY child = nullptr;
+    if (RegOpenKeyA(frame.key, name.c_str(), &child) != ERROR_SUCCESS) continue;
+    path.resize(frame.pathLength);
+    path += '\\';
+    path += name;
+    if (!enter(child)) {
+      RegCloseKey(child);
+      ok = false;
+    }
+  }
+  for (size_t i = 1; i < frames.size(); ++i) RegCloseKey(frames[i].key);
+  if (!ok && error.empty()) error = "write failed";
+  return error;
+}
+
+// The key handles an import works through: the key of the last [key] line
+// and its parent, kept so that keys listed one after the other below the
+// same parent are not looked up from the root each time.
+class ImportKeys {
+ public:
+  ImportKeys() = default;
+  ~ImportKeys() { Forget(); }
+  ImportKeys(const ImportKeys&) = delete;
+  ImportKeys& operator=(const ImportKeys&) = delete;
+
+  HKEY current() const { return current_; }
+
+  LONG Open(const KeyPath& path) {
+    if (current_ != nullptr) RegCloseKey(current_);
+    current_ = nullptr;
+    const size_t slash = path.subKey.rfind('\\');
+    const std::string parent =
+        path.rootName + "\\" + (slash == std::string::npos ? "" : path.subKey.substr(0, slash));
+    const std::string leaf =
+        slash == std::string::npos ? path.subKey : path.subKey.substr(slash + 1);
+    if (parentHandle_ == nullptr || strcasecmp(parent.c_str(), parentPath_.c_str()) != 0) {
+      if (parentHandle_ != nullptr) RegCloseKey(parentHandle_);
+      parentHandle_ = nullptr;
+      const LONG result = RegCreateKeyA(
+          path.root, slash == std::string::npos ? "" : path.subKey.substr(0, slash).c_str(),
+          &parentHandle_);
+      if (result != ERROR_SUCCESS) return result;
+      parentPath_ = parent;
+    }
+    return RegCreateKeyA(parentHandle_, leaf.c_str(), &current_);
+  }
+  // After a deletion, any handle kept may name a deleted key.
+  void Forget() {
+    if (current_ != nullptr) RegCloseKey(current_);
+    if (parentHandle_ != nullptr) RegCloseKey(parentHandle_);
+    current_ = parentHandle_ = nullptr;
+  }
+
+ private:
+  HKEY current_ = nullptr;
+  HKEY parentHandle_ = nullptr;
+  std::string parentPath_;
+};
+
+std::string Apply(const RegEntry& entry, RegistryTransaction* transaction, ImportKeys* keys) {
+  const LONG included = transaction->Include(entry.key.root);
+  if (included != ERROR_SUCCESS)
+    return "cannot write the settings store of " + entry.key.rootName + ": " +
+           DescribeResult(included);
+  switch (entry.kind) {
+    case RegEntry::Kind::kKey: {
+      const LONG result = keys->Open(entry.key);
+      if (result != ERROR_SUCCESS)
+        return "cannot create '" + entry.key.Full() + "': " + DescribeResult(result);
+      return "";
+    }
+    case RegEntry::Kind::kDeleteKey: {
+      keys->Forget();
+      const LONG result = RegDeleteTreeA(entry.key.root, entry.key.subKey.c_str());
+      if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)
+        return "cannot delete '" + entry.key.Full() + "': " + DescribeResult(result);
+      return "";
+    }
+    case RegEntry::Kind::kValue: {
+      const Value& value = entry.value;
+      const LONG result =
+          RegSetValueExA(keys->current(), value.name.c_str(), 0, value.type, value.data.data(),
+                         static_cast<uint32_t>(value.data.size()));
+      if (result != ERROR_SUCCESS) return "cannot set the value: " + DescribeResult(result);
+      return "";
+    }
+    case RegEntry::Kind::kDeleteValue: {
+      const LONG result = RegDeleteValueA(keys->current(), entry.value.name.c_str());
+      if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)
+        return "cannot delete the value: " + DescribeResult(result);
+      return "";
+    }
+  }
+  return "";
 }
 
 }  // namespace
 
+std::string ParseRegFile(std::FILE* in, const std::string& name, const EntrySink& apply) {
+  return Parser(in, name, apply).Run();
+}
+
 std::string ExportKey(const std::string& keyText, const std::string& file) {
   const std::optional<KeyPath> path = ParseKeyPath(keyText);
   if (!path) return "'" + keyText + "' does not start with HKCU, HKLM or HKCR";
+  // One snapshot of the store, read without a transaction per call.
+  RegistryTransaction snapshot(RegistryTransaction::Mode::kRead);
+  snapshot.Include(path->root);
   HKEY key = nullptr;
   const LONG opened = RegOpenKeyA(path->root, path->subKey.c_str(), &key);
   if (opened != ERROR_SUCCESS)
     return "cannot open '" + path->Full() + "': " + DescribeResult(opened);
-  std::ostringstream text;
-  text << kHeader << "\r\n\r\n";
-  ExportTree(key, path->Full(), text);
+  // A regular file (or a new one) is written beside itself and renamed into
+  // place when complete; anything else (a terminal, a pipe) is written to.
+  struct stat st {};
+  const bool direct = stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+  std::string written = file;
+  std::FILE* out = nullptr;
+  if (direct) {
+    out = std::fopen(file.c_str(), "wb");
+  } else {
+    written = file + ".kovoreg-XXXXXX";
+    const int fd = mkostemp(written.data(), O_CLOEXEC);
+    if (fd >= 0) {
+      fchmod(
+          fd, 0666 & ~[] {
+            const mode_t mask = umask(0);
+            umask(mask);
+            return mask;
+          }());
+      out = fdopen(fd, "wb");
+      if (out == nullptr) close(fd);
+    }
+  }
+  if (out == nullptr) {
+    RegCloseKey(key);
+    return "cannot write '" + file + "': " + std::strerror(errno);
+  }
+  std::string error;
+  if (std::fprintf(out, "%s\r\n\r\n", kHeader) < 0) error = "write failed";
+  if (error.empty()) error = WriteTree(key, path->Full(), out);
   RegCloseKey(key);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << text.str();
-  out.close();
-  if (!out) return "cannot write '" + file + "'";
+  const int savedErrno = errno;
+  if (std::fclose(out) != 0 && error.empty()) error = "write failed";
+  if (error.empty() && !direct && std::rename(written.c_str(), file.c_str()) != 0)
+    error = "write failed";
+  if (!error.empty()) {
+    if (!direct) std::remove(written.c_str());
+    if (error == "write failed")
+      return "cannot write '" + file + "': " + std::strerror(savedErrno != 0 ? savedErrno : EIO);
+    return error;
+  }
   return "";
 }
 
 std::string ImportFile(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"), std::fclose);
   if (!in) return "cannot read '" + file + "'";
-  std::vector<std::string> lines;
-  std::string line;
-  std::string pending;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    // A line ending in a backslash goes on in the next one (long hex lists).
-    if (!line.empty() && line.back() == '\\' && line.find("=hex") != std::string::npos) {
-      pending += line.substr(0, line.size() - 1);
-      continue;
-    }
-    if (!pending.empty()) {
-      size_t first = line.find_first_not_of(' ');
-      line = pending + (first == std::string::npos ? "" : line.substr(first));
-      pending.clear();
-    }
-    lines.push_back(line);
-  }
-  if (lines.empty() || (lines[0] != kHeader && lines[0] != "REGEDIT4")) {
-    return "'" + file + "' is not a registry file (its first line must be \"" + kHeader + "\")";
-  }
-  HKEY current = nullptr;
-  std::string error;
-  for (size_t i = 1; i < lines.size() && error.empty(); ++i) {
-    const std::string& text = lines[i];
-    const std::string where = file + ":" + std::to_string(i + 1) + ": ";
-    if (text.empty() || text[0] == ';') continue;
-    if (text[0] == '[') {
-      if (current != nullptr) RegCloseKey(current);
-      current = nullptr;
-      if (text.back() != ']') {
-        error = where + "a key line ends in ']'";
-        break;
-      }
-      const bool remove = text.size() > 2 && text[1] == '-';
-      const std::string keyText = text.substr(remove ? 2 : 1, text.size() - (remove ? 3 : 2));
-      const std::optional<KeyPath> path = ParseKeyPath(keyText);
-      if (!path) {
-        error = where + "'" + keyText + "' does not start with HKCU, HKLM or HKCR";
-        break;
-      }
-      const LONG result = remove ? RegDeleteTreeA(path->root, path->subKey.c_str())
-                                 : RegCreateKeyA(path->root, path->subKey.c_str(), &current);
-      if (result != ERROR_SUCCESS && !(remove && result == ERROR_FILE_NOT_FOUND)) {
-        error = where + "cannot " + (remove ? "delete" : "create") + " '" + path->Full() +
-                "': " + DescribeResult(result);
-      }
-      continue;
-    }
-    if (current == nullptr) {
-      error = where + "a value line before any [key] line";
-      break;
-    }
-    Value value;
-    size_t at = 0;
-    if (text[0] == '@') {
-      at = 1;
-    } else if (!Unquote(text, &at, &value.name)) {
-      error = where + "a value name must be quoted, or @ for the default value";
-      break;
-    }
-    if (at >= text.size() || text[at] != '=') {
-      error = where + "'=' expected after the value name";
-      break;
-    }
-    bool remove = false;
-    if (!ParseValueData(text.substr(at + 1), &value, &remove)) {
-      error = where + "the value's data is not \"text\", dword:, hex: or hex(n):";
-      break;
-    }
-    const LONG result =
-        remove ? RegDeleteValueA(current, value.name.c_str())
-               : RegSetValueExA(current, value.name.c_str(), 0, value.type, value.data.data(),
-                                static_cast<uint32_t>(value.data.size()));
-    if (result != ERROR_SUCCESS && !(remove && result == ERROR_FILE_NOT_FOUND)) {
-      error = where + "cannot set the value: " + DescribeResult(result);
-    }
-  }
-  if (current != nullptr) RegCloseKey(current);
-  return error;
+  RegistryTransaction transaction;
+  ImportKeys keys;
+  const std::string error = ParseRegFile(
+      in.get(), file, [&](const RegEntry& entry) { return Apply(entry, &transaction, &keys); });
+  keys.Forget();
+  if (!error.empty()) return error + " (nothing was imported)";
+  const LONG committed = transaction.Commit();
+  if (committed != ERROR_SUCCESS)
+    return "cannot save '" + file + "' in the settings store: " + DescribeResult(committed);
+  return "";
 }
 
 }  // namespace kovoreg

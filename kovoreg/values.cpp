@@ -1,5 +1,8 @@
 #include "kovoreg/values.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,6 +38,49 @@ std::vector<std::string> SubKeyNames(HKEY key) {
   std::string name;
   for (uint32_t i = 0; RegEnumKey(key, i, &name) == ERROR_SUCCESS; ++i) names.push_back(name);
   return names;
+}
+
+std::string CanonicalTree(HKEY top) {
+  const auto byName = [](const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+  };
+  std::string text;
+  // Keys still to write, with their depths and names: a stack, not
+  // recursion. A key is written as its depth and name, so that the text of
+  // a deep tree grows with the number of keys, not with their path lengths.
+  struct Pending {
+    HKEY key;
+    size_t depth;
+    std::string name;
+  };
+  std::vector<Pending> pending{{top, 0, ""}};
+  while (!pending.empty()) {
+    auto [key, depth, keyName] = std::move(pending.back());
+    pending.pop_back();
+    text += "[" + std::to_string(depth) + ":" + keyName + "]\n";
+    std::vector<Value> values = ReadValues(key);
+    std::sort(values.begin(), values.end(),
+              [&](const Value& a, const Value& b) { return byName(a.name, b.name); });
+    for (const Value& value : values) {
+      text += std::to_string(value.name.size()) + ":" + value.name + " " +
+              std::to_string(value.type) + " ";
+      for (uint8_t byte : value.data) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", byte);
+        text += two;
+      }
+      text += "\n";
+    }
+    std::vector<std::string> names = SubKeyNames(key);
+    std::sort(names.begin(), names.end(), byName);
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+      HKEY child = nullptr;
+      if (RegOpenKeyA(key, name->c_str(), &child) == ERROR_SUCCESS)
+        pending.push_back({child, depth + 1, *name});
+    }
+    if (key != top) RegCloseKey(key);
+  }
+  return text;
 }
 
 std::string TypeName(uint32_t type) {

@@ -21,6 +21,11 @@ std::optional<Value> ReadValue(platform::HKEY key, const std::string& name, plat
 std::vector<Value> ReadValues(platform::HKEY key);
 std::vector<std::string> SubKeyNames(platform::HKEY key);
 
+// `key` and every key below it with their values as one text, keys and
+// values in order of their names (ignoring case): two trees with the same
+// content give the same text whatever order they were made in.
+std::string CanonicalTree(platform::HKEY key);
+
 // "REG_SZ", "REG_DWORD", "REG_BINARY", or "REG_<number>".
 std::string TypeName(uint32_t type);
 std::optional<uint32_t> ParseTypeName(const std::string& name);

@@ -10,12 +10,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
 struct FileSearch {
   DIR* folder = nullptr;
-  std::string folderPath;
   std::string pattern;
 };
 
@@ -37,15 +38,36 @@ bool Next(FileSearch* search, WIN32_FIND_DATAA* found) {
     if (length >= MAX_PATH) continue;  // not representable; skipped, never cut
     std::memcpy(found->cFileName, entry->d_name, length + 1);
     struct stat st {};
-    const std::string full = search->folderPath + "/" + entry->d_name;
     found->dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
-    if (lstat(full.c_str(), &st) == 0) {
+    if (fstatat(dirfd(search->folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
       if (S_ISDIR(st.st_mode)) found->dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
       if ((st.st_mode & 0222) == 0) found->dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
     }
     return true;
   }
   return false;
+}
+
+// Starts a search over the open folder stream `folder` (taken over).
+HANDLE StartSearch(DIR* folder, std::string pattern, WIN32_FIND_DATAA* found) {
+  auto* search = new FileSearch{folder, std::move(pattern)};
+  if (search->folder == nullptr || !Next(search, found)) {
+    FindClose(search);
+    return INVALID_HANDLE_VALUE;
+  }
+  return search;
+}
+
+// The OF_DELETE rules for the entry `name` of the folder `folder` (AT_FDCWD
+// for a path).
+int DeleteAt(int folder, const char* name) {
+  struct stat st {};
+  if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return HFILE_ERROR;
+  if (S_ISDIR(st.st_mode)) return HFILE_ERROR;
+  // Read-only files stay, also for a user whom the file system would let
+  // delete them.
+  if (!S_ISLNK(st.st_mode) && (st.st_mode & 0222) == 0) return HFILE_ERROR;
+  return unlinkat(folder, name, 0) == 0 ? 1 : HFILE_ERROR;
 }
 
 }  // namespace
@@ -62,16 +84,10 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* found) {
   if (pattern == nullptr || found == nullptr) return INVALID_HANDLE_VALUE;
   const std::string path = NativePath(pattern);
   const size_t slash = path.rfind('/');
-  auto* search = new FileSearch;
-  search->folderPath =
+  const std::string folder =
       slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  search->pattern = slash == std::string::npos ? path : path.substr(slash + 1);
-  search->folder = opendir(search->folderPath.c_str());
-  if (search->folder == nullptr || !Next(search, found)) {
-    FindClose(search);
-    return INVALID_HANDLE_VALUE;
-  }
-  return search;
+  return StartSearch(opendir(folder.c_str()),
+                     slash == std::string::npos ? path : path.substr(slash + 1), found);
 }
 
 bool FindNextFileA(HANDLE search, WIN32_FIND_DATAA* found) {
@@ -87,14 +103,7 @@ bool FindClose(HANDLE search) {
 
 int OpenFile(const char* path, uint32_t style) {
   if (path == nullptr || style != OF_DELETE) return HFILE_ERROR;
-  const std::string native = NativePath(path);
-  struct stat st {};
-  if (lstat(native.c_str(), &st) != 0) return HFILE_ERROR;
-  if (S_ISDIR(st.st_mode)) return HFILE_ERROR;
-  // Read-only files stay, also for a user whom the file system would let
-  // delete them.
-  if (!S_ISLNK(st.st_mode) && (st.st_mode & 0222) == 0) return HFILE_ERROR;
-  return unlink(native.c_str()) == 0 ? 1 : HFILE_ERROR;
+  return DeleteAt(AT_FDCWD, NativePath(path).c_str());
 }
 
 bool RemoveDirectoryA(const char* path) {
@@ -133,6 +142,69 @@ uint32_t GetTempFileNameA(const char* path, const char* prefix, uint32_t unique,
     if (errno != EEXIST) return 0;
   }
   return 0;
+}
+
+OpenedFolder::OpenedFolder(const std::string& path) {
+  const std::string native = NativePath(path);
+  if (native.empty() || native[0] != '/') return;
+  std::vector<std::string> parts;
+  for (size_t start = 0; start <= native.size();) {
+    size_t end = native.find('/', start);
+    if (end == std::string::npos) end = native.size();
+    const std::string part = native.substr(start, end - start);
+    if (part == "..") return;
+    if (!part.empty() && part != ".") parts.push_back(part);
+    start = end + 1;
+  }
+  if (parts.empty()) return;  // the root folder
+  // Each part is opened in the one before it and must itself be a folder, not
+  // a link; the folders on the way need only be searchable.
+  int at = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (size_t i = 0; at >= 0 && i + 1 < parts.size(); ++i) {
+    const int next = openat(at, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(at);
+    at = next;
+  }
+  if (at < 0) return;
+  const int folder =
+      openat(at, parts.back().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) {
+    close(at);
+    return;
+  }
+  parent_ = at;
+  folder_ = folder;
+  name_ = parts.back();
+}
+
+OpenedFolder::~OpenedFolder() {
+  if (folder_ >= 0) close(folder_);
+  if (parent_ >= 0) close(parent_);
+}
+
+HANDLE OpenedFolder::FindFirst(const char* pattern, WIN32_FIND_DATAA* found) const {
+  if (pattern == nullptr || found == nullptr || folder_ < 0) return INVALID_HANDLE_VALUE;
+  // A description of its own, so that searches do not share a position.
+  const int fd = openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return INVALID_HANDLE_VALUE;
+  DIR* folder = fdopendir(fd);
+  if (folder == nullptr) {
+    close(fd);
+    return INVALID_HANDLE_VALUE;
+  }
+  return StartSearch(folder, pattern, found);
+}
+
+int OpenedFolder::DeleteEntry(const char* name) const {
+  if (name == nullptr || folder_ < 0 || *name == '\0' || std::strcmp(name, ".") == 0 ||
+      std::strcmp(name, "..") == 0 || std::strchr(name, '/') != nullptr) {
+    return HFILE_ERROR;
+  }
+  return DeleteAt(folder_, name);
+}
+
+bool OpenedFolder::Remove() const {
+  return folder_ >= 0 && unlinkat(parent_, name_.c_str(), AT_REMOVEDIR) == 0;
 }
 
 }  // namespace platform

@@ -2,7 +2,8 @@
 // over a folder that reports "." and ".." too, deletion with OpenFile's
 // OF_DELETE rules, removal of an empty folder, and temporary file names.
 // Backslashes and slashes both separate path parts, so "%s\%s" paths work as
-// they are composed.
+// they are composed. OpenedFolder does the same work on the entries of one
+// folder by name, for a program that must not leave that folder.
 #pragma once
 
 #include <cstdint>
@@ -50,5 +51,42 @@ bool RemoveDirectoryA(const char* path);
 // created empty. Returns the number used, 0 on failure. `result` must hold
 // MAX_PATH characters; a name that would not fit fails.
 uint32_t GetTempFileNameA(const char* path, const char* prefix, uint32_t unique, char* result);
+
+// A folder opened for work on its own entries, reached from the root folder
+// without following any symbolic link. Every name it is given is one entry
+// of this folder: it is never read as a path, so no name leads out of it.
+// The object owns its descriptors; it is not copyable.
+class OpenedFolder {
+ public:
+  // Opens `path` (backslashes and slashes both separate parts). The folder
+  // stays closed (IsOpen() false) unless `path` is absolute, names an
+  // existing folder other than the root, holds no ".." part, and no part of
+  // it is a symbolic link.
+  explicit OpenedFolder(const std::string& path);
+  ~OpenedFolder();
+  OpenedFolder(const OpenedFolder&) = delete;
+  OpenedFolder& operator=(const OpenedFolder&) = delete;
+
+  bool IsOpen() const { return folder_ >= 0; }
+  // FindFirstFileA over this folder's entries: `pattern` is a name pattern
+  // ("*.*"), without any folder part.
+  // REQUIRES: IsOpen().
+  HANDLE FindFirst(const char* pattern, WIN32_FIND_DATAA* found) const;
+  // OpenFile(OF_DELETE) of the entry `name`: 1 when it was deleted, else
+  // HFILE_ERROR (a folder, a read-only file, no such entry, or a name that
+  // is empty, ".", ".." or holds a '/'). A symbolic link is deleted as an
+  // entry; what it points to is not touched.
+  // REQUIRES: IsOpen().
+  int DeleteEntry(const char* name) const;
+  // RemoveDirectoryA of the folder itself, through the folder that holds it;
+  // false when it is not empty.
+  // REQUIRES: IsOpen().
+  bool Remove() const;
+
+ private:
+  int parent_ = -1;  // the folder that holds this one
+  int folder_ = -1;
+  std::string name_;  // this folder's name in `parent_`
+};
 
 }  // namespace platform

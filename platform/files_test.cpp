@@ -67,6 +67,57 @@ TEST_F(FilesTest, DeleteFollowsOpenFileRules) {
   EXPECT_TRUE(RemoveDirectoryA((Windowsy(dir_) + "\\sub").c_str()));
 }
 
+// An opened folder works on its own entries only, and is only opened when
+// its path leads to it without "..", without links and not at the root.
+TEST_F(FilesTest, OpenedFolderStaysInsideItself) {
+  fs::create_directory_symlink(dir_, dir_ / "link");
+  std::ofstream(dir_ / "sub" / "inner") << "i";
+  const std::string base = dir_.string();
+  const struct {
+    std::string path;
+    bool opens;
+  } cases[] = {
+      {"/", false},
+      {"/../", false},
+      {"\\", false},
+      {"//./", false},
+      {base + "/sub/../sub", false},
+      {base + "\\..\\" + dir_.filename().string(), false},
+      {base + "/link", false},
+      {base + "/link/sub", false},
+      {base + "/a.txt", false},
+      {base + "/missing", false},
+      {"sub", false},
+      {"", false},
+      {base, true},
+      {Windowsy(dir_) + "\\sub\\", true},
+      {base + "/./sub", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OpenedFolder(c.path).IsOpen(), c.opens) << c.path;
+
+  const OpenedFolder folder(base + "/sub");
+  ASSERT_TRUE(folder.IsOpen());
+  std::ofstream(dir_ / "sub" / "..\\a.txt") << "n";
+  WIN32_FIND_DATAA found;
+  HANDLE search = folder.FindFirst("*.*", &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  std::vector<std::string> names;
+  do names.push_back(found.cFileName);
+  while (FindNextFileA(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "..\\a.txt", "inner"}));
+  for (const char* refused : {"", ".", "..", "../a.txt", "missing"}) {
+    EXPECT_EQ(folder.DeleteEntry(refused), HFILE_ERROR) << refused;
+  }
+  EXPECT_EQ(folder.DeleteEntry("..\\a.txt"), 1);
+  EXPECT_TRUE(fs::exists(dir_ / "a.txt"));
+  EXPECT_FALSE(folder.Remove());  // not empty
+  EXPECT_EQ(folder.DeleteEntry("inner"), 1);
+  EXPECT_TRUE(folder.Remove());
+  EXPECT_FALSE(fs::exists(dir_ / "sub"));
+}
+
 TEST_F(FilesTest, TemporaryNamesAreNewFiles) {
   char first[MAX_PATH];
   char second[MAX_PATH];

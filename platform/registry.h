@@ -17,12 +17,20 @@
 //
 // An HKEY returned by an open or create call is owned by the caller, who
 // gives it back with RegCloseKey. The three roots are never closed.
+//
+// Key names hold no line break; creating one is refused with
+// ERROR_INVALID_PARAMETER.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
+
+namespace store {
+class Database;
+}
 
 struct RegistryKey;
 using HKEY = RegistryKey*;
@@ -83,6 +91,36 @@ LONG RegEnumValue(HKEY key, uint32_t index, std::string* name);
 // Every write is already durable when it returns; flushing only checks the key.
 LONG RegFlushKey(HKEY key);
 LONG RegCloseKey(HKEY key);
+
+// Makes many writes of this process one transaction per database: from
+// Include(root) on, the writes to that root's database are seen by no other
+// process until Commit, and are all undone when the object goes without a
+// Commit (or when Commit fails). Each database is synced once, at Commit.
+// Include waits for other writers like any write does. Commit applies the
+// databases one after the other: should the second fail after the first
+// has committed, the first keeps its writes. A transaction for reading
+// instead sees each included database as it was at its first read, and
+// holds no other process back; its Commit only ends it.
+// REQUIRES: no other thread uses the store while the transaction is open.
+class RegistryTransaction {
+ public:
+  enum class Mode { kWrite, kRead };
+  explicit RegistryTransaction(Mode mode = Mode::kWrite) : mode_(mode) {}
+  ~RegistryTransaction();
+  RegistryTransaction(const RegistryTransaction&) = delete;
+  RegistryTransaction& operator=(const RegistryTransaction&) = delete;
+
+  // Opens the transaction on `root`'s database (once; again is a no-op).
+  LONG Include(HKEY root);
+  LONG Commit();
+
+ private:
+  struct Open {
+    store::Database* db;
+  };
+  Mode mode_;
+  std::vector<Open> open_;
+};
 
 // Where the two databases are (for tools and tests).
 std::string UserRegistryPath();

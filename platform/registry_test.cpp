@@ -122,5 +122,50 @@ TEST_F(RegistryTest, DeletingKeys) {
   EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, "CLSID\\{1}"), ERROR_FILE_NOT_FOUND);
 }
 
+TEST_F(RegistryTest, ATransactionAppliesEverythingOrNothing) {
+  const auto exists = [](HKEY root, const char* path) {
+    HKEY key = nullptr;
+    const bool found = RegOpenKeyA(root, path, &key) == ERROR_SUCCESS;
+    if (found) RegCloseKey(key);
+    return found;
+  };
+  {
+    RegistryTransaction transaction;
+    ASSERT_EQ(transaction.Include(HKEY_CURRENT_USER), ERROR_SUCCESS);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Undone", &key), ERROR_SUCCESS);
+    SetText(key, "v", "x");
+    RegCloseKey(key);
+    EXPECT_TRUE(exists(HKEY_CURRENT_USER, "Software\\Undone"));  // seen by this process
+  }
+  EXPECT_FALSE(exists(HKEY_CURRENT_USER, "Software\\Undone"));
+  {
+    RegistryTransaction transaction;
+    ASSERT_EQ(transaction.Include(HKEY_CURRENT_USER), ERROR_SUCCESS);
+    ASSERT_EQ(transaction.Include(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
+    ASSERT_EQ(transaction.Include(HKEY_CLASSES_ROOT), ERROR_SUCCESS);  // the machine's again
+    ASSERT_EQ(RegSetValueA(HKEY_CURRENT_USER, "Software\\Done", REG_SZ, "u", 0), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "CLSID\\{2}", REG_SZ, "m", 0), ERROR_SUCCESS);
+    // A call that fails inside it undoes only itself.
+    HKEY deleted = nullptr;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Gone", &deleted), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Gone"), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(deleted, "x", 0, REG_SZ, reinterpret_cast<const uint8_t*>("y"), 2),
+              ERROR_KEY_DELETED);
+    RegCloseKey(deleted);
+    EXPECT_EQ(transaction.Commit(), ERROR_SUCCESS);
+  }
+  EXPECT_TRUE(exists(HKEY_CURRENT_USER, "Software\\Done"));
+  EXPECT_TRUE(exists(HKEY_CLASSES_ROOT, "CLSID\\{2}"));
+}
+
+TEST_F(RegistryTest, KeyNamesHoldNoLineBreaks) {
+  HKEY key = nullptr;
+  EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\two\nlines", &key),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\cr\r", &key), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software", &key), ERROR_FILE_NOT_FOUND);
+}
+
 }  // namespace
 }  // namespace platform

@@ -99,13 +99,70 @@ TEST_F(TmpsweepTest, ShortPathsAreNeverEmptied) {
   EXPECT_EQ(Sweep(), 0);
   EXPECT_NE(SizeOf(HKEY_CURRENT_USER, kInstall, "SourcePath"), -1);
   EXPECT_EQ(SizeOf(HKEY_LOCAL_MACHINE, kSetup, "SourcePath"), -1);
+}
 
-  // Four characters are enough: "C:\T" is the folder T in the folder "C:".
+// The saved folder path is the one thing that decides what is deleted: only
+// an absolute path to a real folder of its own is emptied ("C:\T", four
+// characters, is the folder T of a folder "C:" in the working folder here).
+TEST_F(TmpsweepTest, SavedPathsThatDoNotNameAFolderOfTheirOwnAreLeftAlone) {
   fs::create_directories(dir_ / "C:" / "T");
   std::ofstream(dir_ / "C:" / "T" / "f") << "x";
-  SetText(HKEY_CURRENT_USER, kInstall, "KovoTmpPath", "C:\\T");
+  fs::create_directory_symlink(dir_ / "setup-tmp", dir_ / "alias");
+  fs::create_directory_symlink(dir_, dir_ / "via");
+  const std::string base = dir_.string();
+  const std::string cases[] = {
+      "C:\\T",                       // relative
+      "setup-tmp",                   // relative
+      base + "/C:/../setup-tmp",     // through ".."
+      base + "\\C:\\..\\setup-tmp",  // the same in the saved form
+      base + "/alias",               // a symbolic link to the folder
+      base + "/alias/",              //
+      base + "/via/setup-tmp",       // reached through a symbolic link
+      base + "/setup-tmp/one.cab",   // a file
+  };
+  for (const std::string& path : cases) {
+    SaveEverything();
+    SetText(HKEY_CURRENT_USER, kInstall, "KovoTmpPath", path);
+    EXPECT_EQ(Sweep(), 0);
+    EXPECT_FALSE(Swept()) << path;
+    EXPECT_TRUE(fs::exists(dir_ / "C:" / "T" / "f")) << path;
+  }
+  // The same folder by its own path goes.
+  SetText(HKEY_CURRENT_USER, kInstall, "KovoTmpPath", base + "//setup-tmp/./");
   EXPECT_EQ(Sweep(), 0);
-  EXPECT_FALSE(fs::exists(dir_ / "C:" / "T"));
+  EXPECT_TRUE(Swept());
+}
+
+// Names in the folder are names, not paths: "..\victim.txt" and "sub\ln\x"
+// are entries of the folder like any other, and a symbolic link goes as a
+// link.
+TEST_F(TmpsweepTest, EntriesAreDeletedByNameAndNothingOutsideIsTouched) {
+  const fs::path folder = dir_ / "setup-tmp";
+  const fs::path outside = dir_ / "outside";
+  fs::create_directories(outside);
+  std::ofstream(dir_ / "victim.txt") << "v";
+  std::ofstream(outside / "x") << "x";
+  std::ofstream(outside / "y") << "y";
+  std::ofstream(folder / "..\\victim.txt") << "1";
+  fs::create_directories(folder / "sub");
+  fs::create_directory_symlink(outside, folder / "sub" / "ln");
+  std::ofstream(folder / "sub\\ln\\x") << "2";
+  fs::create_symlink(outside / "y", folder / "file-link");
+  fs::create_directory_symlink(outside, folder / "folder-link");
+  fs::create_symlink(dir_ / "victim.txt", folder / "..\\link");
+  SaveEverything();
+  EXPECT_EQ(Sweep(), 0);
+  EXPECT_TRUE(Swept());
+  for (const char* name :
+       {"..\\victim.txt", "sub\\ln\\x", "file-link", "folder-link", "..\\link"}) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / name))) << name;
+  }
+  EXPECT_TRUE(fs::exists(dir_ / "victim.txt"));
+  EXPECT_TRUE(fs::exists(outside / "x"));
+  EXPECT_TRUE(fs::exists(outside / "y"));
+  // The sub-folder is not entered: its link stays, and so does the folder.
+  EXPECT_TRUE(fs::is_symlink(folder / "sub" / "ln"));
+  EXPECT_TRUE(fs::exists(folder));
 }
 
 TEST_F(TmpsweepTest, SavedValuesAreNeverLost) {

@@ -1,8 +1,5 @@
-// tmpsweep: run after an installation. It gives the installation source path
-// that the setup saved aside back to the system's Setup key, then empties and
-// removes the setup's temporary folder (one level deep). It reads everything
-// from the settings store, ignores its command line, shows nothing and
-// always exits with 0.
+#include "tmpsweep/sweep.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/registry.h"
 
+namespace tmpsweep {
 namespace {
 
 using namespace platform;
@@ -62,18 +60,24 @@ bool RestoreSourcePath(HKEY install, const char (&sourcePath)[kPathBuffer],
   return true;
 }
 
-void EmptyAndRemove(const char (&folder)[kPathBuffer]) {
+}  // namespace
+
+void EmptyAndRemove(const char* folderPath) {
   char pattern[kPathBuffer];
-  if (!Compose(pattern, folder, "*.*")) return;
+  if (!Compose(pattern, folderPath, "*.*")) return;
+  // Every entry the search finds is deleted as that entry of this folder,
+  // never through a path composed from its name.
+  const OpenedFolder folder(folderPath);
+  if (!folder.IsOpen()) return;
   WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA(pattern, &found);
+  HANDLE search = folder.FindFirst("*.*", &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     char path[kPathBuffer];
-    if (Compose(path, folder, found.cFileName)) OpenFile(path, OF_DELETE);
+    if (Compose(path, folderPath, found.cFileName)) folder.DeleteEntry(found.cFileName);
   } while (FindNextFileA(search, &found));
   FindClose(search);
-  RemoveDirectoryA(folder);
+  folder.Remove();
 }
 
 void Sweep() {
@@ -102,9 +106,4 @@ void Sweep() {
   EmptyAndRemove(folder);
 }
 
-}  // namespace
-
-int main() {
-  Sweep();
-  return 0;
-}
+}  // namespace tmpsweep
