@@ -100,9 +100,12 @@ void BatchProgress::PrintLine(const std::string& line) {
 
 void BatchProgress::FileFinished(size_t index, const std::string& line) {
   doneBytes_[index].store(sizes_[index]);
+  // Counted and printed in one go, so that the counts come out in order.
+  std::lock_guard<std::mutex> lock(console_);
   const size_t count = finishedFiles_.fetch_add(1) + 1;
-  PrintLine("clipmill-cli: [" + std::to_string(count) + "/" + std::to_string(sizes_.size()) + "] " +
-            line);
+  ClearLineLocked();
+  std::fprintf(stderr, "clipmill-cli: [%zu/%zu] %s\n", count, sizes_.size(), line.c_str());
+  std::fflush(stderr);
 }
 
 void BatchProgress::SetFileBytes(size_t index, uint64_t bytes) {

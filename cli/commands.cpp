@@ -159,7 +159,8 @@ struct Options {
   unsigned jobs = 0;  // 0: one per processor
 };
 
-constexpr unsigned kMaxJobs = 1024;
+// Each running conversion holds a few MiB of buffers.
+constexpr unsigned kMaxJobs = 256;
 
 // When args[*i] is option `name`, as "NAME VALUE" or "NAME=VALUE": takes its
 // value (moving *i past it), or leaves `value` empty when there is none.
@@ -203,10 +204,11 @@ std::string TakeOptions(std::vector<std::string>* args, Options* options) {
       options->outputDir = dir;
     } else if (std::optional<std::string> jobs; TakeValueOption(*args, &i, "--jobs", &jobs)) {
       const std::string text = jobs.value_or("");
-      const bool digits = !text.empty() && text.size() <= 4 &&
+      const bool digits = !text.empty() && text.size() <= 3 &&
                           text.find_first_not_of("0123456789") == std::string::npos;
       const unsigned count = digits ? static_cast<unsigned>(std::stoul(text)) : 0;
-      if (count < 1 || count > kMaxJobs) return "--jobs needs a number from 1 to 1024";
+      if (count < 1 || count > kMaxJobs)
+        return "--jobs needs a number from 1 to " + std::to_string(kMaxJobs);
       options->jobs = count;
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
       return "unknown option " + Quoted(arg);
