@@ -207,8 +207,9 @@ std::string TakeOptions(std::vector<std::string>* args, Options* options) {
       const bool digits = !text.empty() && text.size() <= 3 &&
                           text.find_first_not_of("0123456789") == std::string::npos;
       const unsigned count = digits ? static_cast<unsigned>(std::stoul(text)) : 0;
-      if (count < 1 || count > kMaxJobs)
+      if (count < 1 || count > kMaxJobs) {
         return "--jobs needs a number from 1 to " + std::to_string(kMaxJobs);
+      }
       options->jobs = count;
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
       return "unknown option " + Quoted(arg);
