@@ -1,18 +1,22 @@
 #include "cli/cli_host.h"
 
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 #include "converter-ui/string_table.h"
 
 namespace cli {
 namespace {
 
-// Message texts hold line breaks for a message box; on a terminal they read
-// better as one line.
+constexpr int kAnswerPollMilliseconds = 100;
+
+}  // namespace
+
 std::string OneLine(const std::string& text) {
   std::string line;
   for (char c : text) {
@@ -25,7 +29,43 @@ std::string OneLine(const std::string& text) {
   return line;
 }
 
-}  // namespace
+bool AskOnTerminal(const std::string& question, const std::function<bool()>& cancelled) {
+  std::fprintf(stderr, "clipmill-cli: %s [y/N] ", question.c_str());
+  std::fflush(stderr);
+  // The progress puts the terminal into key-by-key mode without echo; an
+  // answer is typed, seen and ended with Enter.
+  termios saved{};
+  const bool restore = tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (restore) {
+    termios lineMode = saved;
+    lineMode.c_lflag |= ICANON | ECHO;
+    tcsetattr(STDIN_FILENO, TCSANOW, &lineMode);
+  }
+  std::string reply;
+  bool answered = false;
+  while (!(cancelled && cancelled())) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = poll(&input, 1, kAnswerPollMilliseconds);
+    if (ready == 0) continue;
+    if (ready < 0) break;  // EINTR: a signal ends the run
+    char bytes[256];
+    const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n <= 0) break;
+    reply.append(bytes, static_cast<size_t>(n));
+    if (reply.find('\n') != std::string::npos) {
+      answered = true;
+      break;
+    }
+  }
+  if (restore) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  if (!answered) {
+    std::fputs("\n", stderr);
+    return false;
+  }
+  const char first = reply[0];
+  return first == 'y' || first == 'Y' || first == 'j' || first == 'J' || first == 'o' ||
+         first == 'O';
+}
 
 std::optional<int> LanguageBaseFromName(const std::string& name) {
   if (name == "ENG") return ui::kEnglishBase;
@@ -67,12 +107,7 @@ bool CliJobHost::AskYesNo(const std::string& text) {
                  question.c_str());
     return false;
   }
-  std::fprintf(stderr, "clipmill-cli: %s [y/N] ", question.c_str());
-  std::fflush(stderr);
-  std::string reply;
-  std::getline(std::cin, reply);
-  return !reply.empty() && (reply[0] == 'y' || reply[0] == 'Y' || reply[0] == 'j' ||
-                            reply[0] == 'J' || reply[0] == 'o' || reply[0] == 'O');
+  return AskOnTerminal(question, nullptr);
 }
 
 }  // namespace cli

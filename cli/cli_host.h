@@ -4,6 +4,7 @@
 // there is one, else answered No.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,17 @@ std::optional<int> LanguageBaseFromName(const std::string& name);
 // The language base the locale asks for (LC_ALL, LC_MESSAGES, LANG, in that
 // order): German and French locales give German and French, all others English.
 int LanguageBaseFromLocale();
+
+// A message text made one line: its line breaks (meant for a message box)
+// become blanks.
+std::string OneLine(const std::string& text);
+
+// Asks `question` on the terminal (standard input and error) and reads one
+// line of answer with the terminal in its line mode, whatever mode it was in;
+// true when the answer begins with y, j or o (yes, ja, oui). An end of input,
+// an ending signal, or `cancelled` turning true (checked every tenth of a
+// second; may be empty) answers No.
+bool AskOnTerminal(const std::string& question, const std::function<bool()>& cancelled);
 
 class CliJobHost : public convert::JobHost {
  public:

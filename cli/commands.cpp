@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/batch.h"
 #include "cli/cli_host.h"
 #include "cli/terminal_progress.h"
 #include "clipmill_version.h"
@@ -34,10 +35,12 @@ constexpr char kUsage[] =
     "\n"
     "Commands:\n"
     "  convert MODE INPUT OUTPUT      convert a Motion-JPEG AVI file (see convert --help)\n"
-    "  convert MODE --in-place INPUT  convert a file in place\n"
+    "  convert MODE --in-place INPUT...          convert files in place\n"
+    "  convert MODE --output-dir DIR INPUT...    convert files into DIR\n"
     "  map INPUT OUTPUT               write the text map of an AVI or WAVE file\n"
+    "  map --output-dir DIR INPUT...  write the text maps of files into DIR\n"
     "  classify INPUT                 print the file's classification word\n"
-    "  info INPUT                     show what the file's headers say\n"
+    "  info INPUT...                  show what the files' headers say\n"
     "\n"
     "Run 'clipmill-cli COMMAND --help' for the details of a command;\n"
     "'clipmill-cli --version' prints the version.\n"
@@ -45,6 +48,7 @@ constexpr char kUsage[] =
 
 constexpr char kMapUsage[] =
     "usage: clipmill-cli map INPUT OUTPUT\n"
+    "       clipmill-cli map [--jobs N] --output-dir DIR INPUT...\n"
     "\n"
     "Writes a text map of the AVI or WAVE file INPUT to OUTPUT: every chunk with\n"
     "its offset and end, how the lists nest, the main and stream header values,\n"
@@ -56,11 +60,18 @@ constexpr char kMapUsage[] =
     "On a terminal a progress bar shows on standard error; releasing Esc or\n"
     "pressing Ctrl-C stops after the current chunk and writes nothing.\n"
     "\n"
+    "With --output-dir, the map of each INPUT goes into DIR under the INPUT's file\n"
+    "name with the extension .txt; --jobs N writes N maps at once (default: one\n"
+    "per processor). One line reports each file; inputs whose maps would have the\n"
+    "same name are refused before anything is written.\n"
+    "\n"
     "Exit status: 0 done, 1 failed, 2 usage error, 130 cancelled.\n";
 
 constexpr char kConvertUsage[] =
     "usage: clipmill-cli convert [--yes|--no] [--lang ENG|GER|FRE] MODE INPUT OUTPUT\n"
     "       clipmill-cli convert [--yes|--no] [--lang ENG|GER|FRE] MODE --in-place INPUT\n"
+    "       clipmill-cli convert [OPTIONS] [--jobs N] MODE --output-dir DIR INPUT...\n"
+    "       clipmill-cli convert [OPTIONS] [--jobs N] MODE --in-place INPUT...\n"
     "\n"
     "Modes (number or name):\n"
     "  0  qx62-to-avi         AVIQX62 -> AVI: board flavour to standard AVI\n"
@@ -78,7 +89,20 @@ constexpr char kConvertUsage[] =
     "Releasing Esc, Ctrl-C, SIGTERM or SIGHUP cancels; nothing is written then\n"
     "(exit status 130, 143 or 129).\n"
     "\n"
-    "Exit status: 0 done, 1 refused, declined or failed, 2 usage error, 130 cancelled.\n";
+    "Many files: --output-dir converts each INPUT into DIR under its own file name\n"
+    "(.txt for mode 5); --in-place replaces each INPUT. --jobs N runs N conversions\n"
+    "at once (default: one per processor). Each file is judged on its own: one line\n"
+    "reports each file (a refused, declined or failed one with the cause) and the\n"
+    "others go on; a last line counts them. On a terminal one more line shows the\n"
+    "whole batch: files and bytes done, rate and time left. Without --yes or --no,\n"
+    "questions are asked on the terminal one at a time, or answered No without one.\n"
+    "Inputs that would have the same output are refused before anything is written;\n"
+    "an input that would be its own output (one in DIR) is refused on its own.\n"
+    "A cancel stops every running conversion, writes nothing of them and names the\n"
+    "files that were finished.\n"
+    "\n"
+    "Exit status: 0 done (every file), 1 refused, declined or failed (any file),\n"
+    "2 usage error, 130 cancelled.\n";
 
 constexpr char kClassifyUsage[] =
     "usage: clipmill-cli classify INPUT\n"
@@ -89,10 +113,13 @@ constexpr char kClassifyUsage[] =
     "sample-rate class 0xC000. 0x0000: not an AVI or WAVE file.\n";
 
 constexpr char kInfoUsage[] =
-    "usage: clipmill-cli info [--lang ENG|GER|FRE] INPUT\n"
+    "usage: clipmill-cli info [--lang ENG|GER|FRE] INPUT...\n"
     "\n"
     "Shows the three summary lines of INPUT and, for an AVI file, the details of\n"
-    "its main header and its first video and audio streams.\n";
+    "its main header and its first video and audio streams. With several inputs,\n"
+    "a line '==> INPUT <==' comes before each file's lines.\n"
+    "\n"
+    "Exit status: 0 done, 1 any file could not be read, 2 usage error.\n";
 
 const char* const kModeNames[] = {"qx62-to-avi",       "qx62-to-avi-still", "avi-to-qx62",
                                   "avi-to-qx62-still", "avi-to-avi-still",  "avi-to-txt"};
@@ -130,7 +157,28 @@ struct Options {
   std::optional<bool> answer;
   int languageBase = 0;
   bool inPlace = false;
+  std::optional<std::string> outputDir;
+  unsigned jobs = 0;  // 0: one per processor
 };
+
+// Each running conversion holds a few MiB of buffers.
+constexpr unsigned kMaxJobs = 256;
+
+// When args[*i] is option `name`, as "NAME VALUE" or "NAME=VALUE": takes its
+// value (moving *i past it), or leaves `value` empty when there is none.
+bool TakeValueOption(const std::vector<std::string>& args, size_t* i, const std::string& name,
+                     std::optional<std::string>* value) {
+  const std::string& arg = args[*i];
+  if (arg == name) {
+    if (*i + 1 < args.size()) *value = args[++*i];
+    return true;
+  }
+  if (arg.rfind(name + "=", 0) == 0) {
+    *value = arg.substr(name.size() + 1);
+    return true;
+  }
+  return false;
+}
 
 // Takes the options out of `args`; returns an error text for a bad one.
 std::string TakeOptions(std::vector<std::string>* args, Options* options) {
@@ -153,6 +201,18 @@ std::string TakeOptions(std::vector<std::string>* args, Options* options) {
       const std::optional<int> base = cli::LanguageBaseFromName(name);
       if (!base) return "unknown language " + Quoted(name) + " (ENG, GER or FRE)";
       options->languageBase = *base;
+    } else if (std::optional<std::string> dir; TakeValueOption(*args, &i, "--output-dir", &dir)) {
+      if (!dir || dir->empty()) return "--output-dir needs a folder";
+      options->outputDir = dir;
+    } else if (std::optional<std::string> jobs; TakeValueOption(*args, &i, "--jobs", &jobs)) {
+      const std::string text = jobs.value_or("");
+      const bool digits = !text.empty() && text.size() <= 3 &&
+                          text.find_first_not_of("0123456789") == std::string::npos;
+      const unsigned count = digits ? static_cast<unsigned>(std::stoul(text)) : 0;
+      if (count < 1 || count > kMaxJobs) {
+        return "--jobs needs a number from 1 to " + std::to_string(kMaxJobs);
+      }
+      options->jobs = count;
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
       return "unknown option " + Quoted(arg);
     } else {
@@ -237,6 +297,23 @@ int RunMap(std::vector<std::string> args) {
     std::fputs(kMapUsage, stdout);
     return kExitOk;
   }
+  Options options;
+  const std::string bad = TakeOptions(&args, &options);
+  if (!bad.empty()) return UsageError(bad, kMapUsage);
+  if (options.inPlace || options.answer) {
+    return UsageError("map takes no --in-place, --yes or --no", kMapUsage);
+  }
+  if (options.outputDir) {
+    if (args.empty()) return UsageError("map --output-dir takes INPUT...", kMapUsage);
+    cli::BatchRequest request;
+    request.inputs = args;
+    request.mode = static_cast<int>(convert::ConversionMode::kAviToText);
+    request.mapCommand = true;
+    request.outputDir = *options.outputDir;
+    request.jobs = options.jobs;
+    request.languageBase = options.languageBase;
+    return cli::RunBatch(request);
+  }
   if (args.size() != 2) return UsageError("map takes INPUT and OUTPUT", kMapUsage);
   const std::string& input = args[0];
   const std::string& output = args[1];
@@ -253,6 +330,33 @@ int RunMap(std::vector<std::string> args) {
   return ReportJob(job, host, progress, input, output, true);
 }
 
+// convert --output-dir DIR MODE INPUT... and convert --in-place MODE INPUT...
+int RunConvertBatch(const std::vector<std::string>& args, const Options& options) {
+  if (options.inPlace && options.outputDir) {
+    return UsageError("--in-place and --output-dir exclude each other", kConvertUsage);
+  }
+  if (args.size() < 2) {
+    return UsageError(options.inPlace ? "convert --in-place takes MODE and INPUT..."
+                                      : "convert --output-dir takes MODE and INPUT...",
+                      kConvertUsage);
+  }
+  const std::optional<int> mode = ParseMode(args[0]);
+  if (!mode) return UsageError("unknown mode " + Quoted(args[0]), kConvertUsage);
+  if (options.inPlace && *mode == static_cast<int>(convert::ConversionMode::kAviToText)) {
+    return UsageError("mode 5 writes a text map and never replaces its input; give an OUTPUT",
+                      kConvertUsage);
+  }
+  cli::BatchRequest request;
+  request.inputs.assign(args.begin() + 1, args.end());
+  request.mode = *mode;
+  request.inPlace = options.inPlace;
+  request.outputDir = options.outputDir.value_or("");
+  request.jobs = options.jobs;
+  request.languageBase = options.languageBase;
+  request.answer = options.answer;
+  return cli::RunBatch(request);
+}
+
 int RunConvert(std::vector<std::string> args) {
   if (WantsHelp(args)) {
     std::fputs(kConvertUsage, stdout);
@@ -261,10 +365,14 @@ int RunConvert(std::vector<std::string> args) {
   Options options;
   const std::string bad = TakeOptions(&args, &options);
   if (!bad.empty()) return UsageError(bad, kConvertUsage);
+  if (options.outputDir || (options.inPlace && args.size() > 2)) {
+    return RunConvertBatch(args, options);
+  }
   const size_t names = options.inPlace ? 1 : 2;
   if (args.size() != names + 1) {
-    return UsageError(options.inPlace ? "convert --in-place takes MODE and INPUT"
-                                      : "convert takes MODE, INPUT and OUTPUT",
+    return UsageError(options.inPlace   ? "convert --in-place takes MODE and INPUT"
+                      : args.size() > 3 ? "several inputs need --output-dir DIR or --in-place"
+                                        : "convert takes MODE, INPUT and OUTPUT",
                       kConvertUsage);
   }
   const std::optional<int> mode = ParseMode(args[0]);
@@ -305,22 +413,13 @@ int RunClassify(std::vector<std::string> args) {
   return kExitOk;
 }
 
-int RunInfo(std::vector<std::string> args) {
-  if (WantsHelp(args)) {
-    std::fputs(kInfoUsage, stdout);
-    return kExitOk;
-  }
-  Options options;
-  const std::string bad = TakeOptions(&args, &options);
-  if (!bad.empty()) return UsageError(bad, kInfoUsage);
-  if (args.size() != 1) return UsageError("info takes INPUT", kInfoUsage);
-  const std::string& input = args[0];
+// Prints the summary and details of `input`.
+int ShowInfo(const std::string& input, int base) {
   riff::RiffFile file;
   if (!file.Open(input, platform::MMIO_DENYWRITE)) {
     return Fail("cannot open " + Quoted(input) + ": " + platform::ErrorText(file.openError()));
   }
   file.Close();
-  const int base = options.languageBase;
   const ui::SummaryLines summary = ui::SummarizeInput(input, true, base);
   for (const std::string& line : summary.line) std::printf("%s\n", line.c_str());
   const ui::FileDetails details = ui::DescribeFile(input, base);
@@ -337,6 +436,28 @@ int RunInfo(std::vector<std::string> args) {
     for (const std::string& line : details.audio) std::printf("  %s\n", line.c_str());
   }
   return kExitOk;
+}
+
+int RunInfo(std::vector<std::string> args) {
+  if (WantsHelp(args)) {
+    std::fputs(kInfoUsage, stdout);
+    return kExitOk;
+  }
+  Options options;
+  const std::string bad = TakeOptions(&args, &options);
+  if (!bad.empty()) return UsageError(bad, kInfoUsage);
+  if (options.outputDir) return UsageError("info prints; it takes no --output-dir", kInfoUsage);
+  if (args.empty()) return UsageError("info takes INPUT", kInfoUsage);
+  int status = kExitOk;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args.size() > 1) {
+      std::printf("%s==> %s <==\n", i == 0 ? "" : "\n", args[i].c_str());
+      // A failure's message on standard error follows its header.
+      std::fflush(stdout);
+    }
+    if (ShowInfo(args[i], options.languageBase) != kExitOk) status = kExitFailed;
+  }
+  return status;
 }
 
 }  // namespace

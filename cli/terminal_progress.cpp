@@ -84,6 +84,10 @@ bool TerminalProgress::TakeKeyUp(int* key) {
   return true;
 }
 
+bool TerminalProgress::TakeInterrupt() {
+  return interrupted.exchange(false);
+}
+
 void TerminalProgress::Draw() {
   if (!showBar_ || maximum_ == 0) return;
   const uint32_t position = position_ > maximum_ ? maximum_ : position_;

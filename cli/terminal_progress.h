@@ -27,6 +27,9 @@ class TerminalProgress : public riff::WalkProgress {
   void SetRange(uint32_t maximum) override;
   void SetPosition(uint32_t position) override;
   bool TakeKeyUp(int* key) override;
+  // True once for each time an ending signal arrived; reads no keys (for
+  // when the terminal's input belongs to a question).
+  bool TakeInterrupt();
 
   // Clears the bar's line, so that a message can follow.
   void Finish();

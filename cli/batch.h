@@ -1,0 +1,46 @@
+// RunBatch: clipmill-cli's conversions and maps of many files in one command.
+// Each input is converted into an output folder under its own file name (or
+// replaced in place) by a ConversionJob of its own; several jobs run at once,
+// each on its own thread with its own host and progress, the progress adding
+// up into one BatchProgress. Each file is judged on its own: a refused,
+// declined or failed file gets one line naming it and the cause, and the
+// others go on.
+//
+// Questions are answered by --yes or --no; without either they are asked on
+// the terminal one at a time (the other jobs go on meanwhile), or answered No
+// when standard input is not a terminal.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct BatchRequest {
+  std::vector<std::string> inputs;
+  int mode = 0;             // a convert::ConversionMode
+  bool mapCommand = false;  // 'map' rather than 'convert': its wording, and a map of
+                            // an input that ends early counts as done
+  bool inPlace = false;     // replace each input; else write into outputDir
+  std::string outputDir;
+  unsigned jobs = 0;  // conversions at once; 0 for one per processor
+  int languageBase = 0;
+  std::optional<bool> answer;  // --yes or --no
+};
+
+// The number of processors, at least 1.
+unsigned DefaultJobs();
+
+// The output of `input` in folder `dir`: its file name, with its extension
+// made ".txt" for a text map (`textMode`); empty when `input` names no file
+// (ends in a slash).
+std::string BatchOutputName(const std::string& dir, const std::string& input, bool textMode);
+
+// Runs the batch and returns the exit status: 0 when every file was
+// converted, 1 when any was not or the output folder is unusable, 2 when two
+// inputs would have one output (nothing is converted then), 130 (or 128 + the
+// signal's number) when Esc or an ending signal cancelled it.
+int RunBatch(const BatchRequest& request);
+
+}  // namespace cli
