@@ -363,6 +363,136 @@ TEST_F(ConversionWalkerTest, TruncatedInputEndsAsAValidShorterFile) {
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(platform::ReadLE32(output.data() + 4) + 8u, output.size());
   EXPECT_GE(Frames(out).size(), 2u);
+  // The headers count what was written, and the output has its own index.
+  const std::string text(output.begin(), output.end());
+  const size_t avih = text.find("avih") + 8;
+  const auto frames = static_cast<uint32_t>(Frames(out).size());
+  EXPECT_EQ(platform::ReadLE32(output.data() + avih + 16), frames);
+  const size_t strh = text.find("strh") + 8;
+  EXPECT_EQ(platform::ReadLE32(output.data() + strh + 32), frames);
+  EXPECT_NE(text.find("idx1"), std::string::npos);
+  if (fixture::HasProgram("ffprobe")) {
+    const std::string path = (dir_ / "cut-out.avi").string();
+    fixture::WriteFile(path, output);
+    EXPECT_EQ(fixture::Shell("ffprobe -v error -select_streams v -show_entries stream=nb_frames "
+                             "-of csv=p=0 '" +
+                             path + "'"),
+              std::to_string(frames) + "\n");
+  }
+}
+
+// Files of several RIFF forms, as capture tools write past 1 GiB, and
+// outputs too large for one form.
+class Forms : public ConversionWalkerTest {
+ protected:
+  // Converts the file `input` to `output` (both in the test's folder).
+  bool ConvertFile(const std::string& input, const std::string& output, FieldMode mode,
+                   int64_t largestSingleForm = 0, int64_t formSize = 0) {
+    ConversionWalker walker(nullptr);
+    if (largestSingleForm != 0) walker.SetFormLimits(largestSingleForm, formSize);
+    const bool ok = walker.Run((dir_ / input).string(), mode, "QX63", (dir_ / output).string());
+    layout_ = walker.layout();
+    return ok;
+  }
+  std::string Text(const std::string& name) const {
+    return fixture::ReadText((dir_ / name).string());
+  }
+  static size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+  // The hash of every video packet as an outside reader finds them.
+  std::string Packets(const std::string& name) const {
+    return fixture::Shell("ffmpeg -v error -i '" + (dir_ / name).string() +
+                          "' -map 0:v -c copy -f framemd5 - 2>&1 | grep -v '^#'");
+  }
+  std::string FrameCount(const std::string& name) const {
+    return fixture::Shell(
+        "ffprobe -v error -select_streams v -count_packets -show_entries "
+        "stream=nb_read_packets -of csv=p=0 '" +
+        (dir_ / name).string() + "'");
+  }
+
+  riff::RiffWriter::FormLayout layout_;
+};
+
+TEST_F(Forms, EveryFormOfAnOpenDmlInputIsConvertedIntoOneForm) {
+  fixture::ClipSpec spec;
+  spec.width = 160;
+  spec.frameHeight = 96;
+  spec.frames = 20;
+  spec.audio = true;
+  fixture::WriteFile((dir_ / "odml.avi").string(), fixture::OpenDmlClip(spec, 30000));
+  fixture::WriteFile((dir_ / "plain.avi").string(),
+                     fixture::Serialize(fixture::MotionJpegClip(spec)));
+  for (const FieldMode mode : {FieldMode::kToStandard, FieldMode::kStill, FieldMode::kFirstTwice}) {
+    ASSERT_TRUE(ConvertFile("odml.avi", "out.avi", mode));
+    EXPECT_TRUE(layout_.joinForms);
+    EXPECT_EQ(layout_.formSize, 0);
+    ASSERT_TRUE(ConvertFile("plain.avi", "plain-out.avi", mode));
+    const std::string out = Text("out.avi");
+    // One form; the input's OpenDML indexes, whose offsets would be stale,
+    // are gone; the output's own "idx1" indexes every frame.
+    EXPECT_EQ(Count(out, "RIFF"), 1u);
+    EXPECT_EQ(Count(out, "AVIX") + Count(out, "indx") + Count(out, "ix00") + Count(out, "odml"),
+              0u);
+    EXPECT_EQ(Count(out, "00dc"), 20u + 20u);  // the chunks and their index entries
+    const size_t avih = out.find("avih") + 8;
+    EXPECT_EQ(platform::ReadLE32(reinterpret_cast<const uint8_t*>(out.data()) + avih + 16), 20u);
+    if (!fixture::HasProgram("ffmpeg")) continue;
+    EXPECT_EQ(FrameCount("out.avi"), "20\n");
+    // The fields pair across the input's form boundaries as within one form.
+    EXPECT_EQ(Packets("out.avi"), Packets("plain-out.avi"));
+  }
+}
+
+TEST_F(Forms, AnOutputTooLargeForOneFormGoesOnInOpenDmlForms) {
+  fixture::ClipSpec spec;
+  spec.width = 160;
+  spec.frameHeight = 96;
+  spec.frames = 30;
+  spec.audio = true;
+  const Bytes plain = fixture::Serialize(fixture::MotionJpegClip(spec));
+  fixture::WriteFile((dir_ / "plain.avi").string(), plain);
+  ASSERT_TRUE(ConvertFile("plain.avi", "one.avi", FieldMode::kToStandard));
+  EXPECT_FALSE(layout_.joinForms);
+  // With one form limited below the clip's size, forms of 40 kB.
+  ASSERT_TRUE(ConvertFile("plain.avi", "odml.avi", FieldMode::kToStandard,
+                          static_cast<int64_t>(plain.size() / 2), 40000));
+  EXPECT_EQ(layout_.formSize, 40000);
+  const std::string out = Text("odml.avi");
+  const size_t forms = Count(out, "AVIX");
+  EXPECT_GE(forms, 2u);
+  EXPECT_EQ(Count(out, "indx"), 2u);  // one super index per stream
+  EXPECT_EQ(Count(out, "ix00"), forms + 1);
+  EXPECT_EQ(Count(out, "ix01"), forms + 1);
+  EXPECT_EQ(Count(out, "idx1"), 1u);
+  EXPECT_EQ(Count(out, "dmlh"), 1u);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(out.data());
+  EXPECT_EQ(platform::ReadLE32(bytes + out.find("dmlh") + 8), 30u);
+  EXPECT_LT(platform::ReadLE32(bytes + out.find("avih") + 8 + 16), 30u) << "the first form's count";
+  // Every form is a whole RIFF form of at most the form size.
+  for (size_t at = 0; at < out.size();) {
+    ASSERT_EQ(out.compare(at, 4, "RIFF"), 0) << at;
+    const uint32_t size = platform::ReadLE32(bytes + at + 4);
+    EXPECT_LE(size, 40000u + 4096u);
+    at += 8 + size + (size & 1);
+  }
+  if (!fixture::HasProgram("ffmpeg")) return;
+  EXPECT_EQ(
+      fixture::Shell("ffmpeg -v error -i '" + (dir_ / "odml.avi").string() + "' -f null - 2>&1"),
+      "");
+  EXPECT_EQ(FrameCount("odml.avi"), "30\n");
+  EXPECT_EQ(Packets("odml.avi"), Packets("one.avi"));
+  // Audio comes through whole too.
+  const std::string audio = " -map 0:a -c copy -f md5 - 2>/dev/null";
+  EXPECT_EQ(fixture::Shell("ffmpeg -v error -i '" + (dir_ / "odml.avi").string() + "'" + audio),
+            fixture::Shell("ffmpeg -v error -i '" + (dir_ / "one.avi").string() + "'" + audio));
+  // And our own OpenDML output converts back into one form.
+  ASSERT_TRUE(ConvertFile("odml.avi", "back.avi", FieldMode::kToBoard));
+  EXPECT_EQ(Count(Text("back.avi"), "RIFF"), 1u);
+  EXPECT_EQ(FrameCount("back.avi"), "30\n");
 }
 
 class EscapeAfter : public riff::WalkProgress {

@@ -10,7 +10,7 @@ using platform::WriteLE32;
 
 constexpr uint8_t kIndexOfIndexes = 0x00;
 constexpr uint8_t kIndexOfChunks = 0x01;
-constexpr size_t kStandardIndexHeader = 32;
+constexpr size_t kStandardIndexHeader = 24;
 
 void WriteLE64(uint8_t* at, int64_t value) {
   WriteLE32(at, static_cast<uint32_t>(value));
