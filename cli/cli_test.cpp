@@ -384,6 +384,21 @@ TEST_F(CliTest, AFrameLargerThanAnyRealOneIsRefusedNotLoaded) {
   EXPECT_FALSE(TemporaryFilesLeft(dir_));
 }
 
+// A file-size limit (SIGXFSZ) once killed the run and left its temporary
+// file; now the write fails and the run ends as a failure that says why.
+TEST_F(CliTest, AFileSizeLimitEndsTheRunCleanly) {
+  if (!fixture::HasProgram("prlimit")) GTEST_SKIP() << "no prlimit";
+  const fixture::Bytes clip = Clip("QX62");
+  fixture::WriteFile((dir_ / "clip.avi").string(), clip);
+  const Outcome outcome = RunCommand({"prlimit", "--fsize=" + std::to_string(clip.size() / 2),
+                                      CLIPMILL_CLI, "convert", "0", "clip.avi", "out.avi"});
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+  EXPECT_NE(outcome.err.find("cannot write 'out.avi': File too large"), std::string::npos)
+      << outcome.err;
+  EXPECT_FALSE(fs::exists(dir_ / "out.avi"));
+  EXPECT_FALSE(TemporaryFilesLeft(dir_));
+}
+
 TEST(TerminalProgress, CtrlCTermAndHangUpCountAsEscape) {
   for (int number : {SIGINT, SIGTERM, SIGHUP}) {
     cli::TerminalProgress progress("Test");

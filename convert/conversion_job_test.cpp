@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "convert/output_file.h"
 #include "fixture/clip.h"
 #include "fixture/riff_builder.h"
 #include "fixture/shell.h"
@@ -182,6 +184,44 @@ TEST_F(ConversionJobTest, AReplacedFileKeepsItsPermissions) {
   struct stat st {};
   ASSERT_EQ(stat(Path("out.avi").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A run killed outright leaves its temporary file; the next run into the
+// same folder removes such files of runs that are gone, and nothing else.
+TEST_F(ConversionJobTest, LeftoversOfKilledRunsGoAndNothingElse) {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  waitpid(child, nullptr, 0);  // a process id that is no longer alive
+  const std::string dead = OutputFile::TemporaryPrefix(child);
+  const std::string alive = OutputFile::TemporaryPrefix(getppid());
+  fs::create_directory(Path("elsewhere"));
+  WriteText(Path("elsewhere/keep.txt"), "keep");
+  WriteText(Path(dead + "abc.part"), "left by a killed run");
+  WriteText(Path(alive + "abc.part"), "a run still going");
+  WriteText(Path(".clipmill-otherhost-" + std::to_string(child) + "-abc.part"), "another machine");
+  WriteText(Path("notes.part"), "the user's");
+  fs::create_symlink(Path("elsewhere/keep.txt"), Path(dead + "link.part"));
+  ConversionJob job(&host_, &progress_);
+  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("out.avi"), 0), 1) << job.failureText();
+  EXPECT_FALSE(fs::exists(Path(dead + "abc.part")));
+  EXPECT_TRUE(fs::exists(Path(alive + "abc.part")));
+  EXPECT_TRUE(fs::exists(Path(".clipmill-otherhost-" + std::to_string(child) + "-abc.part")));
+  EXPECT_TRUE(fs::exists(Path("notes.part")));
+  EXPECT_TRUE(fs::is_symlink(Path(dead + "link.part")));
+  EXPECT_EQ(fixture::ReadText(Path("elsewhere/keep.txt")), "keep");
+}
+
+// An existing file that its user may not write is refused, not replaced
+// through the folder's permission.
+TEST_F(ConversionJobTest, AFileTheUserMayNotWriteIsRefused) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  ASSERT_EQ(chmod(Path("clip.avi").c_str(), 0444), 0);
+  ConversionJob job(&host_, &progress_);
+  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("clip.avi"), 0), 0);
+  EXPECT_NE(job.failureText().find("Permission denied"), std::string::npos) << job.failureText();
+  EXPECT_EQ(fs::file_size(Path("clip.avi")), clip_.size());
+  EXPECT_TRUE(host_.shown.empty()) << "refused before the input was read";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "convert/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +20,52 @@ int CheckDestination(const std::string& name, bool streamAllowed) {
   if (stat(name.c_str(), &st) != 0) return 0;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISREG(st.st_mode) && !streamAllowed) return platform::kErrorNotRegularFile;
+  // A file its user may not write is not replaced behind their back, even
+  // where the folder would let a new file take its name.
+  if (S_ISREG(st.st_mode) && access(name.c_str(), W_OK) != 0) return errno;
   return 0;
+}
+
+namespace {
+
+std::string HostName() {
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') return "localhost";
+  std::string name = host;
+  for (char& c : name) {
+    if (c == '-' || c == '/' || c == '.') c = '_';
+  }
+  return name;
+}
+
+}  // namespace
+
+std::string OutputFile::TemporaryPrefix(long pid) {
+  return ".clipmill-" + HostName() + "-" + std::to_string(pid) + "-";
+}
+
+void OutputFile::RemoveLeftovers(const std::string& folder) {
+  // Only files named as this machine's runs name them, owned by this user,
+  // whose run is no longer alive: never another program's, another user's
+  // or another machine's file.
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const std::string ours = ".clipmill-" + HostName() + "-";
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.rfind(ours, 0) != 0 || !name.ends_with(".part")) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + ours.size(), &end, 10);
+    if (pid <= 0 || end == nullptr || *end != '-' || pid == getpid()) continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    struct stat st {};
+    if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != geteuid()) {
+      continue;
+    }
+    unlinkat(dirfd(dir), name.c_str(), 0);
+  }
+  closedir(dir);
 }
 
 OutputFile::~OutputFile() {
@@ -50,8 +97,9 @@ bool OutputFile::Create() {
     free(target);
   }
   const size_t slash = finalName_.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : finalName_.substr(0, slash + 1);
-  std::string pattern = folder + (slash == std::string::npos ? "/" : "") + ".clipmill-XXXXXX.part";
+  const std::string folder = slash == std::string::npos ? "./" : finalName_.substr(0, slash + 1);
+  RemoveLeftovers(folder);
+  std::string pattern = folder + TemporaryPrefix(getpid()) + "XXXXXX.part";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = mkstemps(name.data(), 5);

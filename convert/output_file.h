@@ -1,8 +1,9 @@
 // OutputFile: a temporary file beside the place an output must go, renamed
 // over that place only when the output is complete. A run that fails, is
 // cancelled or is killed never leaves a half-written file under the output's
-// name; what a killed run leaves is a hidden ".clipmill-*.part" file that
-// nothing reads. The object removes its temporary file unless Commit
+// name; what a killed run leaves is a hidden ".clipmill-HOST-PID-*.part"
+// file that nothing reads, and that the next run writing into the same
+// folder removes. The object removes its temporary file unless Commit
 // succeeded.
 //
 // The final name is taken as the user means it: a symbolic link stays and
@@ -43,6 +44,13 @@ class OutputFile {
   // Removes the temporary file.
   void Discard();
   int error() const { return error_; }
+
+  // The start of the temporary names of the run of process `pid` on this
+  // machine (".clipmill-HOST-PID-").
+  static std::string TemporaryPrefix(long pid);
+  // Removes from `folder` the temporary files of runs on this machine that
+  // were killed outright: files of this user whose process is gone.
+  static void RemoveLeftovers(const std::string& folder);
 
  private:
   std::string finalName_;

@@ -2,6 +2,7 @@
 //   clipmill [INPUT [OUTPUT]]
 //   clipmill --version
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
     std::fputs(CLIPMILL_VERSION_LINE("clipmill"), stdout);
     return 0;
   }
+  // A file-size limit fails the write that passes it instead of killing the
+  // program, so the conversion ends with a message and no temporary file.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication application(argc, argv);
   ui::LanguageSetting::Current().Detect(ui::UserLanguageFromLocale());
   QStringList arguments = QApplication::arguments();
