@@ -167,12 +167,14 @@ int ConversionWalker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, rif
                              " MiB that any real frame holds");
     }
     CopyInPieces(chunk, file);
+  } else if (chunk.IsFrame()) {
+    // The frame's images are rebuilt by reference to these bytes, so the
+    // buffer belongs to the image writer that the frame will use, and the
+    // previous frame's bytes stay in the other one for its second image.
+    ChunkBuffer& frame = frameBuffers_[NextWriterSlot()];
+    if (frame.LoadChunk(file, chunk.cksize)) RebuildFrame(chunk, frame);
   } else if (chunkBuffer_.LoadChunk(file, chunk.cksize)) {
-    if (chunk.IsFrame()) {
-      RebuildFrame(chunk);
-    } else {
-      writer_.WriteChunk(chunk, chunkBuffer_.Data(), chunkBuffer_.Length());
-    }
+    writer_.WriteChunk(chunk, chunkBuffer_.Data(), chunkBuffer_.Length());
   }
   CheckOutput();
   progress_.SetPositionAt(chunk.dataOffset);
@@ -206,8 +208,12 @@ void ConversionWalker::CopyInPieces(const ChunkRecord& chunk, riff::RiffFile& fi
   }
 }
 
-void ConversionWalker::RebuildFrame(const ChunkRecord& chunk) {
-  WalkSegments(chunkBuffer_);
+size_t ConversionWalker::NextWriterSlot() const {
+  return fieldMode_ == FieldMode::kStill ? 0 : static_cast<size_t>((imageCount_ + 1) % 2);
+}
+
+void ConversionWalker::RebuildFrame(const ChunkRecord& chunk, ChunkBuffer& frame) {
+  WalkSegments(frame);
   if (leadSpan_.length + firstSpan_.length <= 0) {
     writer_.WriteChunk(chunk, nullptr, 0);
     return;
@@ -220,7 +226,9 @@ void ConversionWalker::RebuildFrame(const ChunkRecord& chunk) {
 
 void ConversionWalker::WriteImage(const ImageSpan& span, bool withBoardFill) {
   if (span.length <= 0 || span.writer == nullptr) return;
-  writer_.WriteBytes(span.writer->Data() + span.offset, static_cast<size_t>(span.length));
+  span.writer->CopyOut(
+      static_cast<size_t>(span.offset), static_cast<size_t>(span.length),
+      [this](const uint8_t* bytes, size_t count) { writer_.WriteBytes(bytes, count); });
   int64_t written = span.length;
   if (withBoardFill) {
     writer_.WriteBytes(kBoardFill, sizeof kBoardFill);
@@ -236,9 +244,9 @@ SegmentWriter& ConversionWalker::ImageWriter() {
 
 int ConversionWalker::BeginSegments(ChunkBuffer& buffer) {
   ++imageCount_;
-  // Room for the frame's bytes plus what the rebuild adds; the writer grows
-  // beyond that by itself should a frame need it.
-  ImageWriter().Prepare(buffer.Length() + kFrameSlack);
+  // Room for the codes, lengths and comments the rebuild stores; payloads
+  // are referred to where they lie in the frame buffer.
+  ImageWriter().Prepare(kFrameSlack);
   inFirstImage_ = true;
   commentDone_ = false;
   secondImageSeen_ = false;

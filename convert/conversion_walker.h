@@ -81,7 +81,9 @@ class ConversionWalker : public riff::RiffWalker, public JpegSegmentWalker {
   };
 
   SegmentWriter& ImageWriter();
-  void RebuildFrame(const riff::ChunkRecord& chunk);
+  void RebuildFrame(const riff::ChunkRecord& chunk, ChunkBuffer& frame);
+  // The image writer (and frame buffer) the next frame will use.
+  size_t NextWriterSlot() const;
   // Copies a chunk too large to load, one piece at a time.
   void CopyInPieces(const riff::ChunkRecord& chunk, riff::RiffFile& file);
   void WriteImage(const ImageSpan& span, bool withBoardFill);
@@ -109,6 +111,7 @@ class ConversionWalker : public riff::RiffWalker, public JpegSegmentWalker {
   int64_t firstFormData_ = -1;
   int64_t firstMovieData_ = -1;
   SegmentWriter imageWriters_[2];
+  ChunkBuffer frameBuffers_[2];  // the frames whose bytes the image writers refer to
   ChunkBuffer chunkBuffer_;
   ImageSpan leadSpan_;
   ImageSpan firstSpan_;

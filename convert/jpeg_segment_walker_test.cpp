@@ -127,7 +127,11 @@ TEST(SegmentWriter, WritesCodesLengthsAndPayloads) {
   const Bytes expected = {0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x0E, 'Q',  'X',  '6',  '3',  4, 0, 0, 0,
                           'C',  'O',  'N',  'V',  0x12, 0x34, 0xFF, 0xDB, 0x00, 0x05, 1, 2, 3};
   ASSERT_EQ(end, expected.size());
-  EXPECT_EQ(Bytes(writer.Data(), writer.Data() + end), expected);
+  Bytes out;
+  writer.CopyOut(0, end, [&](const uint8_t* bytes, size_t count) {
+    out.insert(out.end(), bytes, bytes + count);
+  });
+  EXPECT_EQ(out, expected);
   EXPECT_EQ(writer.Offset(), 0u);
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "platform/byte_order.h"
@@ -103,13 +103,55 @@ bool ChunkBuffer::LoadChunk(RiffFile& file, uint32_t count) {
   return true;
 }
 
+#if defined(__x86_64__)
+namespace {
+
+// The first position in [at, end) where a marker may start (an 0xFF followed
+// by a byte of 0xC0 or more), thirty-two positions at a time; `end` when the
+// run has none up to its last 32-byte step. Candidates are checked by the
+// caller's rule.
+__attribute__((target("avx2"))) size_t NextCandidateAvx2(const uint8_t* data, size_t at, size_t end,
+                                                         uint32_t* mask) {
+  const __m256i allOnes = _mm256_set1_epi8(static_cast<char>(0xFF));
+  const __m256i lowestCode = _mm256_set1_epi8(static_cast<char>(0xC0));
+  for (; at + 32 <= end; at += 32) {
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + 1));
+    const __m256i isFF = _mm256_cmpeq_epi8(first, allOnes);
+    const __m256i highNext = _mm256_cmpeq_epi8(_mm256_max_epu8(next, lowestCode), next);
+    *mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(isFF, highNext)));
+    if (*mask != 0) return at;
+  }
+  *mask = 0;
+  return at;
+}
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+
+}  // namespace
+#endif
+
 int64_t ChunkBuffer::FindMarker(uint8_t second) const {
   if (!storage_ || length_ < 2) return -1;
   const uint8_t* data = storage_.get();
   const size_t end = length_ - 1;  // the last byte of the data cannot start a marker
   size_t at = cursor_;
   if (second == 0) {
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+    if (kHaveAvx2) {
+      for (;;) {
+        uint32_t candidates = 0;
+        at = NextCandidateAvx2(data, at, end, &candidates);
+        if (candidates == 0) break;
+        while (candidates != 0) {
+          const size_t p = at + static_cast<size_t>(__builtin_ctz(candidates));
+          if (JpegMarker::IsMarkerCode(platform::ReadBE16(data + p)))
+            return static_cast<int64_t>(p);
+          candidates &= candidates - 1;
+        }
+        at += 32;
+      }
+    }
     // Scan data is long and holds many 0xFF bytes (stuffed as FF 00); a
     // marker is an 0xFF followed by a byte of 0xC0 or more, which sixteen
     // positions at a time rules out for nearly all of them.

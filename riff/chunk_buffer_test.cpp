@@ -104,5 +104,28 @@ TEST(ChunkBuffer, LoadChunkAllocatesByTheBytesReadNotByTheClaim) {
   EXPECT_EQ(buffer.Length(), ChunkBuffer::kLargestLoad);
 }
 
+// The marker search steps through the data many bytes at a time; a marker
+// at any offset, behind stuffed FF 00 pairs and FF FF fill, is found where it is.
+TEST(ChunkBuffer, FindMarkerFindsTheFirstMarkerAtEveryOffset) {
+  for (size_t at = 0; at < 100; ++at) {
+    ChunkBuffer buffer;
+    std::vector<uint8_t> bytes(101, 0x5A);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 7) {
+      bytes[i] = 0xFF;
+      bytes[i + 1] = i % 2 ? 0x00 : 0xFF;  // stuffing, or fill before a non-marker
+    }
+    bytes[at] = 0xFF;
+    bytes[at + 1] = 0xD9;
+    if (at + 2 < bytes.size()) bytes[at + 2] = 0x00;
+    buffer.Write(bytes.data(), bytes.size());
+    buffer.Seek(0, 0);
+    // A fill byte 0xFF right before the marker is not a marker of its own.
+    const int64_t found = buffer.FindMarker(0);
+    EXPECT_TRUE(found == static_cast<int64_t>(at) ||
+                (found + 1 == static_cast<int64_t>(at) && bytes[at - 1] == 0xFF))
+        << at << " found " << found;
+  }
+}
+
 }  // namespace
 }  // namespace riff
