@@ -399,6 +399,28 @@ TEST_F(CliTest, AFileSizeLimitEndsTheRunCleanly) {
   EXPECT_FALSE(TemporaryFilesLeft(dir_));
 }
 
+// An OpenDML clip once showed its first form only: 'info' counted the first
+// form's frames next to the length of all of them, and the map stopped.
+TEST_F(CliTest, MapAndInfoShowEveryFormOfAnOpenDmlFile) {
+  fixture::ClipSpec spec;
+  spec.width = 160;
+  spec.frameHeight = 96;
+  spec.frames = 20;
+  spec.audio = true;
+  fixture::WriteFile((dir_ / "odml.avi").string(), fixture::OpenDmlClip(spec, 30000));
+  Outcome outcome = Run({"map", "odml.avi", "map.txt"});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  const std::string map = fixture::ReadText((dir_ / "map.txt").string());
+  EXPECT_NE(map.find("RIFF ('AVIX'"), std::string::npos);
+  for (const char* line : {"'indx'", "'ix00'", "'ix01'", "LIST ('odml'", "'dmlh'", " Frame[20]"}) {
+    EXPECT_NE(map.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(map.find(" Frame[21]"), std::string::npos);
+  outcome = Run({"info", "odml.avi"});
+  EXPECT_EQ(outcome.out.substr(0, outcome.out.find('\n')), "Total   20 Frames (160x96)  Vid + Aud");
+  EXPECT_NE(outcome.out.find("Lenght: 0.80 sec"), std::string::npos) << outcome.out;
+}
+
 TEST(TerminalProgress, CtrlCTermAndHangUpCountAsEscape) {
   for (int number : {SIGINT, SIGTERM, SIGHUP}) {
     cli::TerminalProgress progress("Test");
