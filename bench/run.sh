@@ -17,9 +17,10 @@ mkdir -p "$work"
 cli="$ROOT/build-release/cli/clipmill-cli"
 make_clip="$ROOT/build-release/fixture/make-sample-clip"
 
-clip() {  # clip NAME FRAMES
+clip() {  # clip NAME FRAMES [WIDTH HEIGHT]
   local path="$work/$1.avi"
-  [ -f "$path" ] || "$make_clip" "$path" --frames "$2" --width 720 --height 480 --distinct 8 --audio >/dev/null
+  [ -f "$path" ] || "$make_clip" "$path" --frames "$2" --width "${3:-720}" --height "${4:-480}" \
+    --distinct 8 --audio >/dev/null
   echo "$path"
 }
 
@@ -57,6 +58,15 @@ m_ffprobe=$(peak_mib ffprobe -v error -show_packets "$big")
 m_ffmpeg=$(peak_mib ffmpeg -v error -y -i "$big" -c copy "$work/remux.avi")
 m_cp=$(peak_mib cp "$big" "$work/copy.avi")
 
+# A clip of many small frames (11000 frames of 352x288, 12 kB each, about 210 MB), where the
+# cost per frame shows.
+small="$(clip small 11000 352 288)"
+read -r t_small t_small_cp t_small_ffmpeg <<<"$(mean_seconds \
+  "$cli convert --yes 0 '$small' '$work/out-small.avi'" \
+  "cp '$small' '$work/copy.avi'" \
+  "ffmpeg -v error -y -i '$small' -c copy '$work/remux.avi'")"
+m_small=$(peak_mib "$cli" convert --yes 0 "$small" "$work/out-small.avi")
+
 ratio() { python3 -c "print('%.2f' % ($1 / $2))"; }
 echo "| job | seconds | vs. reference | peak MiB (half clip / whole clip) |"
 echo "|---|---|---|---|"
@@ -65,4 +75,10 @@ echo "| ffprobe -show_packets | $t_ffprobe | 1.00 | - / $m_ffprobe |"
 echo "| clipmill-cli convert 0 | $t_conv | $(ratio "$t_conv" "$t_cp") x cp, $(ratio "$t_conv" "$t_ffmpeg") x ffmpeg -c copy | $m_conv_half / $m_conv |"
 echo "| cp | $t_cp | 1.00 | - / $m_cp |"
 echo "| ffmpeg -c copy | $t_ffmpeg | 1.00 | - / $m_ffmpeg |"
+echo "| clipmill-cli convert 0, small frames | $t_small | $(ratio "$t_small" "$t_small_cp") x cp, $(ratio "$t_small" "$t_small_ffmpeg") x ffmpeg -c copy | - / $m_small |"
+echo "| cp, small frames | $t_small_cp | 1.00 | - |"
+echo "| ffmpeg -c copy, small frames | $t_small_ffmpeg | 1.00 | - |"
 rm -f "$work"/out*.avi "$work"/copy.avi "$work"/remux.avi "$work"/*.txt
+
+# Many files in one command.
+[ "${BATCH:-1}" = 0 ] || "$ROOT/bench/batch.sh"
