@@ -17,8 +17,8 @@
 #include "cli/batch_progress.h"
 #include "cli/cli_host.h"
 #include "convert/conversion_job.h"
-#include "converter-ui/string_table.h"
 #include "platform/error_text.h"
+#include "texts/string_table.h"
 
 namespace cli {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "converter-ui/string_table.h"
+#include "texts/string_table.h"
 
 namespace cli {
 namespace {

@@ -14,12 +14,12 @@
 #include "clipmill_version.h"
 #include "convert/conversion_job.h"
 #include "convert/map_writer.h"
-#include "converter-ui/file_summary.h"
-#include "converter-ui/string_table.h"
 #include "platform/error_text.h"
 #include "platform/mmio.h"
 #include "riff/flavour_classifier.h"
 #include "riff/riff_file.h"
+#include "texts/file_summary.h"
+#include "texts/string_table.h"
 
 namespace {
 

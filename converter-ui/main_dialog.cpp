@@ -32,15 +32,16 @@
 #include "converter-ui/about_dialog.h"
 #include "converter-ui/colour_bar_widget.h"
 #include "converter-ui/converter_app.h"
-#include "converter-ui/file_summary.h"
 #include "converter-ui/frame_picture.h"
 #include "converter-ui/info_dialog.h"
-#include "converter-ui/language_setting.h"
-#include "converter-ui/registry_value.h"
-#include "converter-ui/string_table.h"
+#include "converter-ui/program_icon.h"
 #include "platform/files.h"
 #include "riff/avi_header_reader.h"
 #include "riff/riff_file.h"
+#include "texts/file_summary.h"
+#include "texts/language_setting.h"
+#include "texts/registry_value.h"
+#include "texts/string_table.h"
 
 namespace ui {
 namespace {
@@ -49,7 +50,6 @@ constexpr int kTextMode = 5;
 constexpr int kModeCount = 6;
 constexpr uint32_t kFolderBuffer = 256;
 constexpr QSize kPictureBox(176, 144);
-constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 QString Text(int layoutId, int control) {
   return QString::fromUtf8(
@@ -98,38 +98,6 @@ void EnterStoredFolder(const RegistryValue& setting) {
 }
 
 }  // namespace
-
-QPixmap ProgramIcon(int size, qreal devicePixelRatio) {
-  const int pixels = qRound(size * devicePixelRatio);
-  QPixmap pixmap(pixels, pixels);
-  pixmap.setDevicePixelRatio(devicePixelRatio);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient gradient(0, 0, size, 0);
-  gradient.setColorAt(0.0, QColor(0, 0, 255));
-  gradient.setColorAt(0.45, QColor(0, 255, 0));
-  gradient.setColorAt(0.6, QColor(255, 255, 0));
-  gradient.setColorAt(1.0, QColor(255, 0, 0));
-  painter.setBrush(QColor(30, 30, 40));
-  painter.setPen(Qt::NoPen);
-  painter.drawRoundedRect(QRectF(1, 1, size - 2, size - 2), size / 8.0, size / 8.0);
-  painter.setBrush(gradient);
-  painter.drawRect(QRectF(size * 0.12, size * 0.62, size * 0.76, size * 0.16));
-  painter.setPen(Qt::white);
-  QFont font = painter.font();
-  font.setBold(true);
-  font.setPixelSize(size * 2 / 5);
-  painter.setFont(font);
-  painter.drawText(QRectF(0, size * 0.08, size, size * 0.5), Qt::AlignCenter, "KV");
-  return pixmap;
-}
-
-QIcon ProgramIconSet() {
-  QIcon icon;
-  for (int size : kIconSizes) icon.addPixmap(ProgramIcon(size));
-  return icon;
-}
 
 MainDialog::MainDialog(ConverterApp* app) : app_(app) {
   app_->SetMainWindow(this);

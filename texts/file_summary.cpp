@@ -1,4 +1,4 @@
-#include "converter-ui/file_summary.h"
+#include "texts/file_summary.h"
 
 #include <sys/stat.h>
 
@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "converter-ui/string_table.h"
 #include "platform/byte_order.h"
 #include "riff/avi_header_reader.h"
+#include "texts/string_table.h"
 
 namespace ui {
 namespace {
@@ -194,9 +194,8 @@ FileDetails DescribeFile(const std::string& name, int base) {
                                   AsPrinted(format.nSamplesPerSec), int{format.wBitsPerSample});
     details.audio[3] =
         FormatText(Text(kAudioBuffer, base), AsPrinted(a.dwSuggestedBufferSize / 1024));
-    details.length =
-        FormatText(Text(kInfoLength, base),
-                   static_cast<double>(frames) / a.dwRate * a.dwScale, Rate(a));
+    details.length = FormatText(Text(kInfoLength, base),
+                                static_cast<double>(frames) / a.dwRate * a.dwScale, Rate(a));
   }
   if (video) {
     const AVIStreamHeader v = video->Header();
@@ -208,9 +207,8 @@ FileDetails DescribeFile(const std::string& name, int base) {
     details.video[2] =
         FormatText(Text(kVideoSize, base), static_cast<int>(int64_t{v.right} - v.left),
                    static_cast<int>(int64_t{v.bottom} - v.top), ColourText(*video).c_str());
-    details.length =
-        FormatText(Text(kInfoLength, base),
-                   static_cast<double>(frames) / v.dwRate * v.dwScale, Rate(v));
+    details.length = FormatText(Text(kInfoLength, base),
+                                static_cast<double>(frames) / v.dwRate * v.dwScale, Rate(v));
     details.video[3] =
         FormatText(Text(kVideoBuffer, base), AsPrinted(v.dwSuggestedBufferSize / 1024));
     details.fileBuffer =

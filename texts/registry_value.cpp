@@ -1,4 +1,4 @@
-#include "converter-ui/registry_value.h"
+#include "texts/registry_value.h"
 
 namespace ui {
 namespace {

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <string>
 
-#include "converter-ui/colour_bar.h"
-#include "converter-ui/file_summary.h"
-#include "converter-ui/language_setting.h"
-#include "converter-ui/registry_value.h"
-#include "converter-ui/string_table.h"
+#include "texts/colour_bar.h"
+#include "texts/file_summary.h"
+#include "texts/language_setting.h"
+#include "texts/registry_value.h"
+#include "texts/string_table.h"
 
 namespace ui {
 namespace {

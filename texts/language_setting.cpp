@@ -1,9 +1,9 @@
-#include "converter-ui/language_setting.h"
+#include "texts/language_setting.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "converter-ui/registry_value.h"
+#include "texts/registry_value.h"
 
 namespace ui {
 

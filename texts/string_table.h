@@ -70,7 +70,7 @@ enum StringId : int {
   kReasonOther = 258,  // "%d" the system's error number
   kReasonNotRegular = 259,
   kReasonPastFourGiB = 260,
-  kModeText = 300,     // 300 + mode number
+  kModeText = 300,  // 300 + mode number
 };
 
 // The text of `id` (identifier + language base), or none when there is no

@@ -1,4 +1,4 @@
-#include "converter-ui/colour_bar.h"
+#include "texts/colour_bar.h"
 
 namespace ui {
 

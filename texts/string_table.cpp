@@ -1,4 +1,4 @@
-#include "converter-ui/string_table.h"
+#include "texts/string_table.h"
 
 #include <algorithm>
 #include <cerrno>
