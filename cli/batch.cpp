@@ -87,7 +87,7 @@ class BatchRunner {
               std::vector<uint64_t> sizes)
       : request_(request),
         outputs_(std::move(outputs)),
-        textMode_(request.mode == static_cast<int>(convert::ConversionMode::kAviToText)),
+        textMode_(convert::ModeWritesText(request.mode)),
         askTerminal_(!request.answer && isatty(STDIN_FILENO) != 0),
         progress_(textMode_ ? "Mapping" : "Converting", std::move(sizes)),
         results_(request.inputs.size()) {}
@@ -253,7 +253,7 @@ std::string BatchOutputName(const std::string& dir, const std::string& input, bo
 }
 
 int RunBatch(const BatchRequest& request) {
-  const bool textMode = request.mode == static_cast<int>(convert::ConversionMode::kAviToText);
+  const bool textMode = convert::ModeWritesText(request.mode);
   if (!request.inPlace) {
     struct stat st {};
     const int error = stat(request.outputDir.c_str(), &st) != 0 ? errno

@@ -121,9 +121,6 @@ constexpr char kInfoUsage[] =
     "\n"
     "Exit status: 0 done, 1 any file could not be read, 2 usage error.\n";
 
-const char* const kModeNames[] = {"qx62-to-avi",       "qx62-to-avi-still", "avi-to-qx62",
-                                  "avi-to-qx62-still", "avi-to-avi-still",  "avi-to-txt"};
-
 int Fail(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
   return kExitFailed;
@@ -223,14 +220,6 @@ std::string TakeOptions(std::vector<std::string>* args, Options* options) {
   return "";
 }
 
-std::optional<int> ParseMode(const std::string& text) {
-  if (text.size() == 1 && text[0] >= '0' && text[0] <= '5') return text[0] - '0';
-  for (int mode = 0; mode < convert::kModeCount; ++mode) {
-    if (text == kModeNames[mode]) return mode;
-  }
-  return std::nullopt;
-}
-
 // Checks that `name` opens and starts with a RIFF form of type "AVI " or
 // "WAVE"; otherwise prints why and returns false.
 bool CheckRiffInput(const std::string& name) {
@@ -307,7 +296,7 @@ int RunMap(std::vector<std::string> args) {
     if (args.empty()) return UsageError("map --output-dir takes INPUT...", kMapUsage);
     cli::BatchRequest request;
     request.inputs = args;
-    request.mode = static_cast<int>(convert::ConversionMode::kAviToText);
+    request.mode = convert::TextMode().number();
     request.mapCommand = true;
     request.outputDir = *options.outputDir;
     request.jobs = options.jobs;
@@ -325,7 +314,7 @@ int RunMap(std::vector<std::string> args) {
   cli::CliJobHost host(cli::LanguageBaseFromLocale(), std::nullopt);
   cli::TerminalProgress progress("Mapping");
   convert::ConversionJob job(&host, &progress);
-  job.Execute(input, output, static_cast<int>(convert::ConversionMode::kAviToText));
+  job.Execute(input, output, convert::TextMode().number());
   progress.Finish();
   return ReportJob(job, host, progress, input, output, true);
 }
@@ -340,15 +329,15 @@ int RunConvertBatch(const std::vector<std::string>& args, const Options& options
                                       : "convert --output-dir takes MODE and INPUT...",
                       kConvertUsage);
   }
-  const std::optional<int> mode = ParseMode(args[0]);
+  const convert::ModeInfo* mode = convert::FindMode(args[0]);
   if (!mode) return UsageError("unknown mode " + Quoted(args[0]), kConvertUsage);
-  if (options.inPlace && *mode == static_cast<int>(convert::ConversionMode::kAviToText)) {
+  if (options.inPlace && mode->writesText) {
     return UsageError("mode 5 writes a text map and never replaces its input; give an OUTPUT",
                       kConvertUsage);
   }
   cli::BatchRequest request;
   request.inputs.assign(args.begin() + 1, args.end());
-  request.mode = *mode;
+  request.mode = mode->number();
   request.inPlace = options.inPlace;
   request.outputDir = options.outputDir.value_or("");
   request.jobs = options.jobs;
@@ -375,11 +364,11 @@ int RunConvert(std::vector<std::string> args) {
                                         : "convert takes MODE, INPUT and OUTPUT",
                       kConvertUsage);
   }
-  const std::optional<int> mode = ParseMode(args[0]);
+  const convert::ModeInfo* mode = convert::FindMode(args[0]);
   if (!mode) return UsageError("unknown mode " + Quoted(args[0]), kConvertUsage);
   const std::string& input = args[1];
   const std::string output = options.inPlace ? input : args[2];
-  const bool textMode = *mode == static_cast<int>(convert::ConversionMode::kAviToText);
+  const bool textMode = mode->writesText;
   if (textMode && (options.inPlace || SameFile(input, output))) {
     return UsageError("mode 5 writes a text map and never replaces its input; give an OUTPUT",
                       kConvertUsage);
@@ -392,7 +381,7 @@ int RunConvert(std::vector<std::string> args) {
   cli::CliJobHost host(options.languageBase, options.answer);
   cli::TerminalProgress progress(textMode ? "Mapping" : "Converting");
   convert::ConversionJob job(&host, &progress);
-  job.Execute(input, output, *mode);
+  job.Execute(input, output, mode->number());
   progress.Finish();
   return ReportJob(job, host, progress, input, output, false);
 }

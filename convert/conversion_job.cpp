@@ -19,23 +19,6 @@ namespace {
 
 using riff::FlavourClassifier;
 
-// String-table identifiers of the job's messages.
-constexpr int kNotQx62 = 220;
-constexpr int kNotQx63 = 221;
-constexpr int kCannotWrite = 222;
-constexpr int kNoMjpgVideo = 223;
-constexpr int kConvertAnyway = 224;
-
-struct ModeSettings {
-  FieldMode fieldMode;
-  const char* flavourName;
-};
-constexpr ModeSettings kModes[] = {
-    {FieldMode::kToStandard, "QX63"}, {FieldMode::kStill, "QX63"},
-    {FieldMode::kToBoard, "QX62"},    {FieldMode::kStill, "QX62"},
-    {FieldMode::kFirstTwice, "QX63"},
-};
-
 bool IsMotionJpegCodec(uint16_t word) {
   const uint16_t codec = word & FlavourClassifier::kCodecMask;
   return codec != 0 && codec != FlavourClassifier::kCodecJpeg &&
@@ -127,12 +110,12 @@ int ConversionJob::Execute(const std::string& input, const std::string& output, 
   failure_ = JobFailure::kNone;
   failureError_ = 0;
   inputEnd_ = 0;
-  if (mode < 0 || mode >= kModeCount) return 0;
-  const auto which = static_cast<ConversionMode>(mode);
+  const ModeInfo* info = ModeByNumber(mode);
+  if (info == nullptr) return 0;
   // A destination that can never take the output is refused before the
   // input is read. Only the text map can stream into a FIFO or a device; a
   // conversion goes back to fix sizes.
-  if (const int refused = CheckDestination(output, which == ConversionMode::kAviToText)) {
+  if (const int refused = CheckDestination(output, info->writesText)) {
     return Fail(JobFailure::kCannotCreateOutput, refused,
                 "cannot write " + Quoted(output) + ": " + platform::ErrorText(refused) +
                     (refused == EISDIR ? "; name a file" : "; a conversion needs a regular file") +
@@ -146,7 +129,7 @@ int ConversionJob::Execute(const std::string& input, const std::string& output, 
     }
   }
 
-  if (which == ConversionMode::kAviToText) {
+  if (info->inputCheck == InputCheck::kRiffFile) {
     FlavourClassifier classifier;
     if (classifier.Classify(input) == 0) {
       failureText_ = Quoted(input) + " is not an AVI or WAVE file that can be read";
@@ -156,27 +139,26 @@ int ConversionJob::Execute(const std::string& input, const std::string& output, 
     return RunMap(input, output);
   }
   int allowed = 0;
-  switch (which) {
-    case ConversionMode::kQx62ToAvi:
-    case ConversionMode::kQx62ToAviStill:
+  switch (info->inputCheck) {
+    case InputCheck::kBoardFlavour:
       allowed = CheckBoardInput(input);
       break;
-    case ConversionMode::kAviToQx62:
-    case ConversionMode::kAviToQx62Still:
+    case InputCheck::kStandardFlavour:
       allowed = CheckStandardInput(input);
       break;
-    default: {
+    case InputCheck::kMotionJpeg:
+    case InputCheck::kRiffFile: {
       FlavourClassifier classifier;
       allowed = IsMotionJpegCodec(classifier.Classify(input)) ? 1 : 0;
       if (!allowed) {
-        const std::string message = Message(kNoMjpgVideo, input);
+        const std::string message = Message(kMessageNoMjpgVideo, input);
         if (!message.empty()) host_->ShowError(message);
       }
       break;
     }
   }
   if (!allowed) return 0;
-  return RunConversion(input, output, mode);
+  return RunConversion(input, output, *info);
 }
 
 int ConversionJob::CheckBoardInput(const std::string& input) {
@@ -191,7 +173,7 @@ int ConversionJob::CheckInput(const std::string& input, bool writesBoardFlavour)
   FlavourClassifier classifier;
   const uint16_t word = classifier.Classify(input);
   if (!IsMotionJpegCodec(word)) {
-    const std::string message = Message(kNoMjpgVideo, input);
+    const std::string message = Message(kMessageNoMjpgVideo, input);
     if (!message.empty()) host_->ShowError(message);
     outcome_ = JobOutcome::kRefused;
     return 0;
@@ -209,9 +191,9 @@ int ConversionJob::CheckInput(const std::string& input, bool writesBoardFlavour)
     return 0;
   }
   if (flavour == askedFlavour) {
-    std::string question = Message(writesBoardFlavour ? kNotQx63 : kNotQx62, input);
+    std::string question = Message(writesBoardFlavour ? kMessageNotQx63 : kMessageNotQx62, input);
     if (question.empty()) return 1;
-    const char* anyway = host_->LoadString(kConvertAnyway);
+    const char* anyway = host_->LoadString(kMessageConvertAnyway);
     question += anyway != nullptr ? anyway : "";
     if (!host_->AskYesNo(question)) {
       outcome_ = JobOutcome::kDeclined;
@@ -221,7 +203,8 @@ int ConversionJob::CheckInput(const std::string& input, bool writesBoardFlavour)
   return 1;
 }
 
-int ConversionJob::RunConversion(const std::string& input, const std::string& output, int mode) {
+int ConversionJob::RunConversion(const std::string& input, const std::string& output,
+                                 const ModeInfo& mode) {
   // An output that is the input itself (in place) may only replace it as
   // the conversion read it.
   std::optional<FileState> inputBefore = StateOf(input);
@@ -234,20 +217,18 @@ int ConversionJob::RunConversion(const std::string& input, const std::string& ou
   }
   OutputFile out(output);
   if (!out.Create()) {
-    const std::string message = Message(kCannotWrite, output);
+    const std::string message = Message(kMessageCannotWrite, output);
     if (!message.empty()) host_->ShowError(message);
     return Fail(JobFailure::kCannotCreateOutput, out.error(),
                 "cannot create " + Quoted(output) + ": " + platform::ErrorText(out.error()));
   }
   host_->SetWaitCursor(true);
   ConversionWalker walker(progress_);
-  const ModeSettings& settings = kModes[mode];
-  const bool walked =
-      walker.Run(input, settings.fieldMode, settings.flavourName, out.temporaryName());
+  const bool walked = walker.Run(input, mode.fieldMode, mode.flavourName, out.temporaryName());
   host_->SetWaitCursor(false);
 
   if (walker.status() == riff::RiffWalker::kStatusCannotCreateOutput) {
-    const std::string message = Message(kCannotWrite, output);
+    const std::string message = Message(kMessageCannotWrite, output);
     if (!message.empty()) host_->ShowError(message);
     return Fail(
         JobFailure::kCannotCreateOutput, walker.outputError(),

@@ -15,20 +15,12 @@
 #include <cstdint>
 #include <string>
 
+#include "convert/conversion_mode.h"
+#include "convert/job_messages.h"
 #include "riff/riff_walker.h"
 #include "riff/walk_progress.h"
 
 namespace convert {
-
-enum class ConversionMode : int {
-  kQx62ToAvi = 0,
-  kQx62ToAviStill = 1,
-  kAviToQx62 = 2,
-  kAviToQx62Still = 3,
-  kAviToAviStill = 4,
-  kAviToText = 5,
-};
-constexpr int kModeCount = 6;
 
 // What the job needs of the application: its texts in the current language,
 // message boxes, and the wait cursor.
@@ -103,7 +95,7 @@ class ConversionJob {
 
  private:
   int CheckInput(const std::string& input, bool writesBoardFlavour);
-  int RunConversion(const std::string& input, const std::string& output, int mode);
+  int RunConversion(const std::string& input, const std::string& output, const ModeInfo& mode);
   int RunMap(const std::string& input, const std::string& output);
   std::string Message(int id, const std::string& name);
   int Fail(const std::string& text);

@@ -95,6 +95,22 @@ class ConversionJobTest : public testing::Test {
   ScriptedProgress progress_;
 };
 
+// The front ends find modes by number or name, and only the six there are.
+TEST(ModeTable, NumbersAndNamesFindTheirModes) {
+  for (const ModeInfo& mode : kModes) {
+    EXPECT_EQ(FindMode(mode.name), &mode);
+    EXPECT_EQ(FindMode(std::to_string(mode.number())), &mode);
+    EXPECT_EQ(ModeByNumber(mode.number()), &mode);
+    EXPECT_EQ(ModeWritesText(mode.number()), mode.flavourName == nullptr);
+  }
+  for (const char* text : {"6", "-1", "05", "", "AVI-TO-TXT", "avi-to-txt "}) {
+    EXPECT_EQ(FindMode(text), nullptr) << text;
+  }
+  EXPECT_EQ(ModeByNumber(kModeCount), nullptr);
+  EXPECT_FALSE(ModeWritesText(-1));
+  EXPECT_TRUE(TextMode().writesText);
+}
+
 // A capture still being written once lost every byte appended during an
 // in-place conversion: the output was renamed over the grown input.
 TEST_F(ConversionJobTest, InPlaceLeavesAnInputThatChangedDuringTheRun) {

@@ -202,11 +202,10 @@ void ConverterApp::LoadToolkitTexts() {
   } else {
     QCoreApplication::removeTranslator(toolkitTexts_);
   }
-  const uint16_t code = LanguageSetting::Current().languageCode();
-  const char* locale = code == 7 ? "de" : code == 12 ? "fr" : nullptr;
+  const LanguageEntry& language = LanguageSetting::Current().entry();
   // English needs none: the toolkit's texts are English.
-  if (locale != nullptr &&
-      toolkitTexts_->load(QStringLiteral("qtbase_") + locale,
+  if (language.base != kEnglishBase &&
+      toolkitTexts_->load(QStringLiteral("qtbase_") + language.locale,
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(toolkitTexts_);
   }
@@ -229,9 +228,7 @@ int ConverterApp::RunApplication() {
 }
 
 QString ConverterApp::HelpFileName() const {
-  const char* stem = "ClmlEng";
-  if (LanguageSetting::Current().languageCode() == 7) stem = "ClmlGer";
-  if (LanguageSetting::Current().languageCode() == 12) stem = "ClmlFre";
+  const QString stem = LanguageSetting::Current().entry().helpStem;
   if (!helpFolder_.isEmpty()) return helpFolder_ + "/" + stem + ".hlp";
   // Beside the program (the build tree), else in the installed data folder.
   const QString beside = QCoreApplication::applicationDirPath() + "/" + stem + ".hlp";

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "convert/conversion_mode.h"
 #include "convert/file_replacement.h"
 #include "converter-ui/about_dialog.h"
 #include "converter-ui/colour_bar_widget.h"
@@ -46,8 +47,6 @@
 namespace ui {
 namespace {
 
-constexpr int kTextMode = 5;
-constexpr int kModeCount = 6;
 constexpr uint32_t kFolderBuffer = 256;
 constexpr QSize kPictureBox(176, 144);
 
@@ -241,8 +240,10 @@ void MainDialog::Initialise() {
                                       static_cast<uint32_t>(mode[3]) << 24)
                    : 0;
   modeList_->clear();
-  for (int i = 0; i < kModeCount; ++i) modeList_->addItem(String(kModeText + i));
-  modeList_->setCurrentIndex(modeIndex_ >= 0 && modeIndex_ < kModeCount ? modeIndex_ : -1);
+  for (const convert::ModeInfo& entry : convert::kModes) {
+    modeList_->addItem(String(kModeText + entry.number()));
+  }
+  modeList_->setCurrentIndex(convert::ModeByNumber(modeIndex_) != nullptr ? modeIndex_ : -1);
   if (!argumentsTaken_) {
     // Switches ("-x", or "/x" as long as it is no path) are ignored but take a
     // position. Position 0 is the input, 1 the output. Absolute paths start
@@ -318,13 +319,13 @@ void MainDialog::ToggleUseInput() {
 
 void MainDialog::ModeChosen() {
   modeIndex_ = modeList_->currentIndex();
-  useInputBox_->setEnabled(modeIndex_ < kTextMode);
+  useInputBox_->setEnabled(!convert::ModeWritesText(modeIndex_));
   UpdateOutputControls();
   SetFeedback(QString());
 }
 
 void MainDialog::UpdateOutputControls() {
-  const bool usable = !useInputFile_ || modeIndex_ == kTextMode;
+  const bool usable = !useInputFile_ || convert::ModeWritesText(modeIndex_);
   outputEdit_->setEnabled(usable);
   browseOutput_->setEnabled(usable);
 }
@@ -376,9 +377,9 @@ void MainDialog::BrowseInput() {
 }
 
 void MainDialog::BrowseOutput() {
-  if (useInputFile_ && modeIndex_ != kTextMode) return;
+  if (useInputFile_ && !convert::ModeWritesText(modeIndex_)) return;
   EnterStoredFolder(Settings::LastOutputDir());
-  const bool text = modeIndex_ == kTextMode;
+  const bool text = convert::ModeWritesText(modeIndex_);
   QFileDialog dialog(this);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilter(QtFilter(String(text ? kTextFilter : kAviFilter)));
@@ -451,7 +452,7 @@ void MainDialog::StartConversion() {
     return;
   }
   // The text mode never replaces its input, whatever the box says.
-  const bool replaceInput = useInputFile_ && modeIndex_ != kTextMode;
+  const bool replaceInput = useInputFile_ && !convert::ModeWritesText(modeIndex_);
   if (!replaceInput && outputName_.empty()) {
     outputEdit_->setFocus();
     return;
@@ -513,7 +514,7 @@ void MainDialog::ReportConversion(int result, const std::string& input, const st
                                   const ConverterApp::Report& report) {
   const int base = Base();
   if (result != 0) {
-    if (modeIndex_ == kTextMode) {
+    if (convert::ModeWritesText(modeIndex_)) {
       SetFeedback(QString::fromStdString(MessageText(kMapWrittenLine, Shown(written), base)));
       return;
     }

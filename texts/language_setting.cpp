@@ -7,11 +7,37 @@
 
 namespace ui {
 
-const LanguageEntry kLanguages[3] = {
-    {9, 0, 20, "ENG"},
-    {7, 1000, 21, "GER"},
-    {12, 2000, 22, "FRE"},
-};
+namespace {
+
+constexpr uint16_t kSublanguageDefault = 0x0400;
+
+}  // namespace
+
+const LanguageEntry& LanguageByCode(uint16_t code) {
+  for (const LanguageEntry& entry : kLanguages) {
+    if (entry.code == code) return entry;
+  }
+  return kLanguages[0];
+}
+
+const LanguageEntry* FindLanguageTag(const std::string& tag) {
+  for (const LanguageEntry& entry : kLanguages) {
+    if (tag == entry.tag) return &entry;
+  }
+  return nullptr;
+}
+
+const LanguageEntry& LanguageFromLocale() {
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    for (const LanguageEntry& entry : kLanguages) {
+      if (std::strncmp(value, entry.locale, 2) == 0) return entry;
+    }
+    return kLanguages[0];
+  }
+  return kLanguages[0];
+}
 
 LanguageSetting& LanguageSetting::Current() {
   static LanguageSetting current;
@@ -29,43 +55,22 @@ void LanguageSetting::Detect(uint16_t systemLanguage) {
 }
 
 void LanguageSetting::SelectCode(uint16_t code) {
-  for (const LanguageEntry& entry : kLanguages) {
-    if (entry.code == code) {
-      languageCode_ = entry.code;
-      languageBase_ = entry.base;
-      return;
-    }
-  }
-  languageCode_ = kLanguages[0].code;
-  languageBase_ = kLanguages[0].base;
+  const LanguageEntry& entry = LanguageByCode(code);
+  languageCode_ = entry.code;
+  languageBase_ = entry.base;
 }
 
 void LanguageSetting::LoadChoice(const std::string& tag) {
-  for (const LanguageEntry& entry : kLanguages) {
-    if (tag == entry.tag) {
-      SelectCode(entry.code);
-      return;
-    }
-  }
-  SelectCode(0);
+  const LanguageEntry* entry = FindLanguageTag(tag);
+  SelectCode(entry != nullptr ? entry->code : kLanguages[0].code);
 }
 
 bool LanguageSetting::StoreChoice() const {
-  for (const LanguageEntry& entry : kLanguages) {
-    if (entry.code == languageCode_) return Settings::Language().StoreText(entry.tag);
-  }
-  return false;
+  return Settings::Language().StoreText(entry().tag);
 }
 
 uint16_t UserLanguageFromLocale() {
-  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value == nullptr || *value == '\0') continue;
-    if (std::strncmp(value, "de", 2) == 0) return 0x0407;
-    if (std::strncmp(value, "fr", 2) == 0) return 0x040C;
-    return 0x0409;
-  }
-  return 0x0409;
+  return static_cast<uint16_t>(kSublanguageDefault | LanguageFromLocale().code);
 }
 
 }  // namespace ui

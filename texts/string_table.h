@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "convert/job_messages.h"
+
 namespace ui {
 
 // Language bases: added to an English identifier to reach the other texts.
@@ -35,11 +37,12 @@ enum StringId : int {
   kInfoLength = 217,
   kInfoSize = 218,
   kInfoBuffer = 219,
-  kNotQx62 = 220,
-  kNotQx63 = 221,
-  kCannotWrite = 222,
-  kNoMjpgVideo = 223,
-  kConvertAnyway = 224,
+  // The conversion job's messages, numbered where the job defines them.
+  kNotQx62 = convert::kMessageNotQx62,
+  kNotQx63 = convert::kMessageNotQx63,
+  kCannotWrite = convert::kMessageCannotWrite,
+  kNoMjpgVideo = convert::kMessageNoMjpgVideo,
+  kConvertAnyway = convert::kMessageConvertAnyway,
   // Texts of the desktop program itself.
   kCannotCreateTemporary = 230,
   kCannotReplace = 231,
@@ -70,7 +73,7 @@ enum StringId : int {
   kReasonOther = 258,  // "%d" the system's error number
   kReasonNotRegular = 259,
   kReasonPastFourGiB = 260,
-  kModeText = 300,  // 300 + mode number
+  kModeText = 300,  // 300 + mode number (convert::kModes)
 };
 
 // The text of `id` (identifier + language base), or none when there is no

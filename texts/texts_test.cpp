@@ -61,6 +61,37 @@ TEST_F(SettingsTest, LanguageComesFromTheStoredChoiceElseTheSystem) {
   EXPECT_STREQ(stored, "GER");
 }
 
+// Both front ends take the language from the locale through the one table.
+TEST(LanguageTable, TheLocaleChoosesTheLanguage) {
+  struct Case {
+    const char* lcAll;
+    const char* lang;
+    const char* tag;
+  };
+  const Case cases[] = {
+      {"de_DE.UTF-8", nullptr, "GER"}, {nullptr, "fr_CA", "FRE"},
+      {"it_IT", "de_DE", "ENG"},       {"", "de_AT", "GER"},
+      {nullptr, nullptr, "ENG"},       {"C", nullptr, "ENG"},
+  };
+  for (const Case& c : cases) {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(variable);
+    if (c.lcAll != nullptr) setenv("LC_ALL", c.lcAll, 1);
+    if (c.lang != nullptr) setenv("LANG", c.lang, 1);
+    const LanguageEntry& language = LanguageFromLocale();
+    EXPECT_STREQ(language.tag, c.tag)
+        << (c.lcAll ? c.lcAll : "-") << " " << (c.lang ? c.lang : "-");
+    EXPECT_EQ(UserLanguageFromLocale(), 0x0400 | language.code);
+  }
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(variable);
+  for (const LanguageEntry& language : kLanguages) {
+    EXPECT_EQ(FindLanguageTag(language.tag), &language);
+    EXPECT_EQ(&LanguageByCode(language.code), &language);
+    EXPECT_NE(LoadString(language.nameId + language.base), nullptr);
+  }
+  EXPECT_EQ(FindLanguageTag("eng"), nullptr);
+  EXPECT_STREQ(LanguageByCode(10).tag, "ENG");
+}
+
 TEST_F(SettingsTest, TextsOverAHundredCharactersAreNotStored) {
   ASSERT_TRUE(Settings::LastDirectory().StoreText(std::string(100, 'a')));
   EXPECT_FALSE(Settings::LastDirectory().StoreText(std::string(101, 'b')));
