@@ -118,7 +118,7 @@ TEST_F(BatchTest, EachFileIsJudgedOnItsOwn) {
         "convert it ? no; nothing was written\n",
         "] not converted 'in/notes.avi': File: in/notes.avi has no MJPG Video. Cannot convert.\n",
         "] not converted 'in/missing.avi': cannot open 'in/missing.avi': No such file or "
-        "directory\n",
+        "folder\n",
         "] converted 'in/board2.avi' -> 'out/board2.avi'\n",
         "] cut short 'in/cut.avi' -> 'out/cut.avi': it ends early, at byte ",
         "clipmill-cli: 2 of 6 files converted; not converted in full: 'in/standard.avi', "

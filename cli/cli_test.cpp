@@ -78,15 +78,20 @@ TEST_F(CliTest, FailuresNameTheFileAndTheCause) {
       {{}, 2, "no command given"},
       {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
       {{"map", "clip.avi"}, 2, "map takes INPUT and OUTPUT"},
-      {{"map", "missing.avi", "map.txt"},
-       1,
-       "cannot open 'missing.avi': No such file or directory"},
+      {{"map", "missing.avi", "map.txt"}, 1, "cannot open 'missing.avi': No such file or folder"},
       {{"map", "notes.txt", "map.txt"}, 1, "'notes.txt' is not an AVI or WAVE file"},
       {{"map", "clip.avi", "no/such/dir/map.txt"},
        1,
-       "cannot create 'no/such/dir/map.txt': No such file or directory"},
+       "cannot create 'no/such/dir/map.txt': No such file or folder"},
       {{"map", "clip.avi", "./clip.avi"}, 1, "would overwrite its input 'clip.avi'"},
-      {{"map", "clip.avi", "/dev/full"}, 1, "cannot write '/dev/full': No space left on device"},
+      {{"map", "clip.avi", "/dev/full"}, 1, "cannot write '/dev/full': The disk is full"},
+      // The job's failures come in the chosen language, as the desktop's do.
+      {{"convert", "--lang", "GER", "0", "missing.avi", "out.avi"},
+       1,
+       "kann 'missing.avi' nicht öffnen: Datei oder Ordner nicht gefunden"},
+      {{"convert", "--lang=FRE", "0", "clip.avi", "/dev/null"},
+       1,
+       "impossible d'écrire '/dev/null': "},
   };
   for (const Case& c : cases) {
     const Outcome outcome = Run(c.args);
@@ -327,9 +332,9 @@ TEST_F(CliTest, HostileInputsEndInAStatusNotACrash) {
       {{"convert", "0", "deep.avi", "out.avi"}, 0, ""},
       {{"map", "deep.avi", "deep.txt"}, 0, ""},
       // A FIFO used to block every command in open() for ever.
-      {{"classify", "pipe.avi"}, 1, "cannot open 'pipe.avi': not a regular file"},
-      {{"info", "pipe.avi"}, 1, "cannot open 'pipe.avi': not a regular file"},
-      {{"map", "pipe.avi", "map.txt"}, 1, "cannot open 'pipe.avi': not a regular file"},
+      {{"classify", "pipe.avi"}, 1, "cannot open 'pipe.avi': It is not a regular file"},
+      {{"info", "pipe.avi"}, 1, "cannot open 'pipe.avi': It is not a regular file"},
+      {{"map", "pipe.avi", "map.txt"}, 1, "cannot open 'pipe.avi': It is not a regular file"},
       {{"convert", "0", "pipe.avi", "out.avi"}, 1, "not a regular file"},
   };
   for (const Case& c : cases) {

@@ -10,15 +10,16 @@
 
 #include "cli/batch.h"
 #include "cli/cli_host.h"
+#include "cli/job_report.h"
 #include "cli/terminal_progress.h"
 #include "clipmill_version.h"
 #include "convert/conversion_job.h"
 #include "convert/map_writer.h"
-#include "platform/error_text.h"
 #include "platform/mmio.h"
 #include "riff/flavour_classifier.h"
 #include "riff/riff_file.h"
 #include "texts/file_summary.h"
+#include "texts/job_texts.h"
 #include "texts/string_table.h"
 
 namespace {
@@ -222,10 +223,10 @@ std::string TakeOptions(std::vector<std::string>* args, Options* options) {
 
 // Checks that `name` opens and starts with a RIFF form of type "AVI " or
 // "WAVE"; otherwise prints why and returns false.
-bool CheckRiffInput(const std::string& name) {
+bool CheckRiffInput(const std::string& name, int languageBase) {
   riff::RiffFile file;
   if (!file.Open(name, platform::MMIO_DENYWRITE)) {
-    Fail("cannot open " + Quoted(name) + ": " + platform::ErrorText(file.openError()));
+    Fail(ui::CannotOpenLine(name, file.openError(), languageBase));
     return false;
   }
   riff::ChunkRecord first;
@@ -244,41 +245,32 @@ int CancelledStatus(const cli::TerminalProgress& progress) {
   return number != 0 ? 128 + number : kExitCancelled;
 }
 
-// Reports how the job's run of `mode` ended and returns the exit status.
-int ReportJob(const convert::ConversionJob& job, const cli::CliJobHost& host,
-              const cli::TerminalProgress& progress, const std::string& input,
-              const std::string& output, bool mapCommand) {
-  if (progress.endingSignal() != 0 && job.outcome() != convert::JobOutcome::kDone &&
-      job.outcome() != convert::JobOutcome::kInputEndedEarly) {
+// Runs the job (map and convert alike), reports how it ended and returns
+// the exit status.
+int RunJob(const std::string& input, const std::string& output, int mode, cli::CliJobHost* host,
+           cli::TerminalProgress* progress, bool mapCommand) {
+  convert::ConversionJob job(host, progress);
+  const convert::JobResult result = job.Execute(input, output, mode);
+  progress->Finish();
+  if (result.outcome == convert::JobOutcome::kCancelled ||
+      (progress->endingSignal() != 0 && !result.written())) {
     std::fprintf(stderr, "%s: cancelled; nothing was written\n", kProgram);
-    return CancelledStatus(progress);
+    return CancelledStatus(*progress);
   }
-  switch (job.outcome()) {
-    case convert::JobOutcome::kDone:
-      return kExitOk;
-    case convert::JobOutcome::kInputEndedEarly:
-      if (mapCommand) {
-        std::fprintf(stderr,
-                     "%s: warning: %s ends early, at byte %lld, inside a list; the map stops "
-                     "there\n",
-                     kProgram, Quoted(input).c_str(), static_cast<long long>(job.inputEnd()));
-        return kExitOk;
-      }
-      return Fail("warning: " + Quoted(input) + " ends early, at byte " +
-                  std::to_string(job.inputEnd()) + "; " + Quoted(output) +
-                  " holds what was there, as a complete file");
-    case convert::JobOutcome::kCancelled:
-      std::fprintf(stderr, "%s: cancelled; nothing was written\n", kProgram);
-      return CancelledStatus(progress);
-    case convert::JobOutcome::kDeclined:
-      return Fail("not converted; nothing was written");
-    case convert::JobOutcome::kRefused:
-      if (!host.showedMessage() && !job.failureText().empty()) Fail(job.failureText());
-      return kExitFailed;
-    case convert::JobOutcome::kFailed:
-      return Fail(job.failureText());
+  if (result.outcome == convert::JobOutcome::kDone) return kExitOk;
+  if (result.outcome == convert::JobOutcome::kInputEndedEarly) {
+    // A map that stops early is still the whole map of what is there.
+    const std::string warning =
+        "warning: " + Quoted(input) + " " + cli::EndedEarlyText(result, mapCommand);
+    if (!mapCommand) return Fail(warning);
+    std::fprintf(stderr, "%s: %s\n", kProgram, warning.c_str());
+    return kExitOk;
   }
-  return kExitFailed;
+  // The job's own message or question is on the terminal already.
+  if (result.outcome == convert::JobOutcome::kRefused && host->showedMessage()) {
+    return kExitFailed;
+  }
+  return Fail(cli::NotDoneCause(result, "", input, output, host->languageBase()));
 }
 
 int RunMap(std::vector<std::string> args) {
@@ -309,14 +301,11 @@ int RunMap(std::vector<std::string> args) {
   if (SameFile(input, output)) {
     return Fail("the map would overwrite its input " + Quoted(input) + "; choose another OUTPUT");
   }
-  if (!CheckRiffInput(input)) return kExitFailed;
+  if (!CheckRiffInput(input, options.languageBase)) return kExitFailed;
 
-  cli::CliJobHost host(cli::LanguageBaseFromLocale(), std::nullopt);
+  cli::CliJobHost host(options.languageBase, std::nullopt);
   cli::TerminalProgress progress("Mapping");
-  convert::ConversionJob job(&host, &progress);
-  job.Execute(input, output, convert::TextMode().number());
-  progress.Finish();
-  return ReportJob(job, host, progress, input, output, true);
+  return RunJob(input, output, convert::TextMode().number(), &host, &progress, true);
 }
 
 // convert --output-dir DIR MODE INPUT... and convert --in-place MODE INPUT...
@@ -375,15 +364,12 @@ int RunConvert(std::vector<std::string> args) {
   }
   struct stat st {};
   if (stat(input.c_str(), &st) != 0) {
-    return Fail("cannot open " + Quoted(input) + ": " + platform::ErrorText(errno));
+    return Fail(ui::CannotOpenLine(input, errno, options.languageBase));
   }
 
   cli::CliJobHost host(options.languageBase, options.answer);
   cli::TerminalProgress progress(textMode ? "Mapping" : "Converting");
-  convert::ConversionJob job(&host, &progress);
-  job.Execute(input, output, mode->number());
-  progress.Finish();
-  return ReportJob(job, host, progress, input, output, false);
+  return RunJob(input, output, mode->number(), &host, &progress, false);
 }
 
 int RunClassify(std::vector<std::string> args) {
@@ -394,7 +380,7 @@ int RunClassify(std::vector<std::string> args) {
   if (args.size() != 1) return UsageError("classify takes INPUT", kClassifyUsage);
   riff::RiffFile file;
   if (!file.Open(args[0], platform::MMIO_DENYWRITE)) {
-    return Fail("cannot open " + Quoted(args[0]) + ": " + platform::ErrorText(file.openError()));
+    return Fail(ui::CannotOpenLine(args[0], file.openError(), cli::LanguageBaseFromLocale()));
   }
   file.Close();
   riff::FlavourClassifier classifier;
@@ -406,7 +392,7 @@ int RunClassify(std::vector<std::string> args) {
 int ShowInfo(const std::string& input, int base) {
   riff::RiffFile file;
   if (!file.Open(input, platform::MMIO_DENYWRITE)) {
-    return Fail("cannot open " + Quoted(input) + ": " + platform::ErrorText(file.openError()));
+    return Fail(ui::CannotOpenLine(input, file.openError(), base));
   }
   file.Close();
   const ui::SummaryLines summary = ui::SummarizeInput(input, true, base);

@@ -73,6 +73,19 @@ enum StringId : int {
   kReasonOther = 258,  // "%d" the system's error number
   kReasonNotRegular = 259,
   kReasonPastFourGiB = 260,
+  // One line for a terminal naming the file ("%s", quoted) and the cause of a
+  // failed or refused run; "%r" is the system's reason or the walker's account.
+  kLineCannotOpen = 270,
+  kLineOutOfMemory = 271,
+  kLineCannotCreate = 272,
+  kLineCannotWrite = 273,
+  kLineCannotCommit = 274,
+  kLineInputChanged = 275,
+  kLineInputRefused = 276,
+  kLineNotReadable = 277,
+  kLineAlreadyBoard = 278,
+  kLineOutputIsFolder = 279,
+  kLineNeedsRegularFile = 280,
   kModeText = 300,  // 300 + mode number (convert::kModes)
 };
 

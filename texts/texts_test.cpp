@@ -7,6 +7,7 @@
 
 #include "texts/colour_bar.h"
 #include "texts/file_summary.h"
+#include "texts/job_texts.h"
 #include "texts/language_setting.h"
 #include "texts/registry_value.h"
 #include "texts/string_table.h"
@@ -151,6 +152,55 @@ TEST(StringTable, ProgramTextsAndSystemReasonsInEveryLanguage) {
 }
 
 // Regression: an audio handler of 0x01 was drawn as a box glyph.
+// Every failure of the job has its box and its line in every language, naming
+// the file it is about; the desktop and the command line word it alike.
+TEST(JobTexts, EveryFailureIsWordedInEveryLanguage) {
+  using convert::JobFailure;
+  const struct {
+    JobFailure failure;
+    int error;
+    bool namesInput;
+  } failures[] = {
+      {JobFailure::kNotReadable, 0, true},
+      {JobFailure::kAlreadyBoardFlavour, 0, true},
+      {JobFailure::kUnusableDestination, EISDIR, false},
+      {JobFailure::kCannotOpenInput, ENOENT, true},
+      {JobFailure::kOutOfMemory, 0, true},
+      {JobFailure::kCannotCreateOutput, EACCES, false},
+      {JobFailure::kCannotWriteOutput, ENOSPC, false},
+      {JobFailure::kCannotCommit, EXDEV, false},
+      {JobFailure::kInputChanged, 0, true},
+      {JobFailure::kInputRefused, 0, true},
+  };
+  for (int base : {kEnglishBase, kGermanBase, kFrenchBase}) {
+    for (const auto& f : failures) {
+      convert::JobResult result;
+      result.outcome = convert::JobOutcome::kFailed;
+      result.failure = f.failure;
+      result.error = f.error;
+      result.text = "a frame of 4 GiB";
+      const std::string name = f.namesInput ? "in.avi" : "out.avi";
+      const std::string line = JobFailureLine(result, "in.avi", "out.avi", base);
+      EXPECT_NE(line.find("'" + name + "'"), std::string::npos) << base << ": " << line;
+      EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+      EXPECT_EQ(line.find('%'), std::string::npos) << line;
+      if (f.error != 0) {
+        EXPECT_NE(line.find(ReasonText(f.error, base)), std::string::npos) << line;
+      }
+      const std::string box = JobFailureMessage(result, "in.avi", "out.avi", base);
+      EXPECT_NE(box.find(name), std::string::npos) << base << ": " << box;
+    }
+  }
+  convert::JobResult folder;
+  folder.failure = JobFailure::kUnusableDestination;
+  folder.error = EISDIR;
+  EXPECT_EQ(JobFailureLine(folder, "in.avi", "out", kEnglishBase),
+            "cannot write 'out': It is a folder; name a file, so nothing was read or written");
+  EXPECT_EQ(JobFailureLine(convert::JobResult{}, "in.avi", "out", kEnglishBase), "");
+  EXPECT_EQ(CannotOpenLine("100%s.avi", ENOENT, kFrenchBase),
+            "impossible d'ouvrir '100%s.avi': " + ReasonText(ENOENT, kFrenchBase));
+}
+
 TEST(FileSummary, ControlBytesInCodesAreShownReadably) {
   const struct {
     char code[4];
