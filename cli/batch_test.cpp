@@ -20,6 +20,7 @@
 #include "fixture/clip.h"
 #include "fixture/riff_builder.h"
 #include "fixture/shell.h"
+#include "fixture/test_support.h"
 
 extern char** environ;
 
@@ -39,12 +40,7 @@ bool Contains(const std::string& text, const std::string& part) {
 
 class BatchTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) /
-           ("batch_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = fixture::FreshTestFolder("batch"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   // Runs clipmill-cli with `args` in the test's folder, without a terminal.

@@ -14,6 +14,7 @@
 #include "fixture/clip.h"
 #include "fixture/riff_builder.h"
 #include "fixture/shell.h"
+#include "fixture/test_support.h"
 
 namespace {
 
@@ -27,12 +28,7 @@ struct Outcome {
 
 class CliTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) /
-           ("cli_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = fixture::FreshTestFolder("cli"); }
 
   // Runs clipmill-cli with `args` in the test's folder.
   Outcome Run(const std::vector<std::string>& args) {

@@ -15,6 +15,7 @@
 #include "fixture/clip.h"
 #include "fixture/riff_builder.h"
 #include "fixture/shell.h"
+#include "fixture/test_support.h"
 #include "platform/error_text.h"
 
 namespace convert {
@@ -50,29 +51,10 @@ class RecordingHost : public JobHost {
   }
 };
 
-// Calls `onPosition` at every progress step; releases Esc when `cancel` is set.
-class ScriptedProgress : public riff::WalkProgress {
- public:
-  std::function<void()> onPosition;
-  bool cancel = false;
-  void SetRange(uint32_t) override {}
-  void SetPosition(uint32_t) override {
-    if (onPosition) onPosition();
-  }
-  bool TakeKeyUp(int* key) override {
-    if (!cancel) return false;
-    *key = riff::kVkEscape;
-    return true;
-  }
-};
-
 class ConversionJobTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) /
-           ("job_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = fixture::FreshTestFolder("job");
     fixture::ClipSpec spec;
     spec.frames = 4;
     spec.comment = "QX62";
@@ -96,7 +78,7 @@ class ConversionJobTest : public testing::Test {
   fs::path dir_;
   fixture::Bytes clip_;
   RecordingHost host_;
-  ScriptedProgress progress_;
+  fixture::ScriptedProgress progress_;
 };
 
 // The front ends find modes by number or name, and only the six there are.

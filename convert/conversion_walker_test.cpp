@@ -13,6 +13,7 @@
 #include "fixture/clip.h"
 #include "fixture/riff_builder.h"
 #include "fixture/shell.h"
+#include "fixture/test_support.h"
 #include "platform/byte_order.h"
 #include "platform/memory_storage.h"
 
@@ -150,13 +151,7 @@ fixture::Node HeaderList(uint32_t suggestedBuffer = 4096) {
 
 class ConversionWalkerTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) /
-           ("conversion_" +
-            std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = fixture::FreshTestFolder("conversion"); }
 
   // Converts `input` and returns the output's bytes.
   Bytes Convert(const Bytes& input, FieldMode mode, const std::string& flavour, bool* ok = nullptr,
@@ -365,26 +360,11 @@ TEST_F(ConversionWalkerTest, TruncatedInputEndsAsAValidShorterFile) {
   EXPECT_GE(Frames(out).size(), 2u);
 }
 
-class EscapeAfter : public riff::WalkProgress {
- public:
-  explicit EscapeAfter(int chunks) : chunks_(chunks) {}
-  void SetRange(uint32_t) override {}
-  void SetPosition(uint32_t) override {}
-  bool TakeKeyUp(int* key) override {
-    *key = riff::kVkEscape;
-    return ++polls_ == chunks_;
-  }
-
- private:
-  int chunks_;
-  int polls_ = 0;
-};
-
 TEST_F(ConversionWalkerTest, EscapeEndsTheWalkAfterTheCurrentChunk) {
   fixture::ClipSpec spec;
   spec.frames = 3;
   spec.distinctFrames = 1;
-  EscapeAfter escape(8);  // RIFF hdrl avih strl strh strf movi, then the first frame
+  fixture::ScriptedProgress escape(8);  // RIFF hdrl avih strl strh strf movi, then a frame
   bool ok = false;
   const Bytes output = Convert(fixture::Serialize(fixture::MotionJpegClip(spec)),
                                FieldMode::kToStandard, "QX63", &ok, &escape);

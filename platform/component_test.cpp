@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fixture/test_support.h"
 #include "platform/component_loader.h"
 #include "platform/registry.h"
 
@@ -39,11 +40,8 @@ TEST(ComponentTest, StringFromGUID2WritesTheBracedUpperCaseForm) {
 class ComponentLoaderTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) /
-           ("loader_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    setenv("XDG_CONFIG_HOME", (dir_ / "user").c_str(), 1);
-    setenv("KOVO_MACHINE_DIR", (dir_ / "machine").c_str(), 1);
+    dir_ = fixture::FreshTestFolder("loader");
+    fixture::UsePrivateSettingsStore(dir_);
   }
   fs::path dir_;
 };

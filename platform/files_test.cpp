@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "fixture/test_support.h"
+
 namespace platform {
 namespace {
 
@@ -17,9 +19,7 @@ namespace fs = std::filesystem;
 class FilesTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) /
-           ("files_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
+    dir_ = fixture::FreshTestFolder("files");
     fs::create_directories(dir_ / "sub");
     std::ofstream(dir_ / "a.txt") << "a";
     std::ofstream(dir_ / "noext") << "b";

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "fixture/test_support.h"
+
 namespace platform {
 namespace {
 
@@ -79,9 +81,7 @@ TEST(ProfileTest, LongValuesAreCutToTheBuffer) {
 }
 
 TEST(ProfileTest, FilesAreFoundInTheWindowsFolderWhateverTheirCase) {
-  const fs::path dir = fs::path(testing::TempDir()) / "profile_windows";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const fs::path dir = fixture::FreshTestFolder("profile");
   std::ofstream(dir / "system.ini") << "[Drivers]\nVIDC.MJPG=vesk2.drv\n";
   setenv("KOVO_WINDOWS_DIR", dir.c_str(), 1);
   EXPECT_EQ(WindowsDirectory(), dir.string());

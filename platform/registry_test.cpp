@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "fixture/test_support.h"
+
 namespace platform {
 namespace {
 
@@ -17,12 +19,8 @@ namespace fs = std::filesystem;
 class RegistryTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ =
-        fs::path(testing::TempDir()) /
-        ("registry_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    setenv("XDG_CONFIG_HOME", (dir_ / "user").c_str(), 1);
-    setenv("KOVO_MACHINE_DIR", (dir_ / "machine").c_str(), 1);
+    dir_ = fixture::FreshTestFolder("registry");
+    fixture::UsePrivateSettingsStore(dir_);
   }
 
   static void SetText(HKEY key, const char* name, const std::string& text) {

@@ -6,11 +6,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "fixture/test_support.h"
+
 namespace platform {
 namespace {
 
 TEST(TextFile, StoresLineEndsAsCarriageReturnLineFeed) {
-  const std::string path = testing::TempDir() + "/text_file_test.txt";
+  const std::string path = (fixture::FreshTestFolder("text_file") / "text.txt").string();
   TextFile file;
   ASSERT_TRUE(file.Create(path));
   ASSERT_TRUE(file.Write("one\ntwo"));

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fixture/test_support.h"
 #include "texts/colour_bar.h"
 #include "texts/file_summary.h"
 #include "texts/job_texts.h"
@@ -20,12 +21,8 @@ namespace fs = std::filesystem;
 class SettingsTest : public testing::Test {
  protected:
   void SetUp() override {
-    const fs::path dir =
-        fs::path(testing::TempDir()) /
-        ("texts_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    setenv("XDG_CONFIG_HOME", (dir / "user").c_str(), 1);
-    setenv("KOVO_MACHINE_DIR", (dir / "machine").c_str(), 1);
+    const fs::path dir = fixture::FreshTestFolder("texts");
+    fixture::UsePrivateSettingsStore(dir);
   }
 };
 
