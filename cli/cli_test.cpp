@@ -275,9 +275,17 @@ TEST_F(CliTest, InputsThatWouldComeOutShortAreToldPlainly) {
 }
 
 TEST_F(CliTest, ClassifyAndInfoShowWhatTheHeadersSay) {
-  fixture::WriteFile((dir_ / "clip.avi").string(), Clip("QX63"));
+  const fixture::Bytes clip = Clip("QX63");
+  fixture::WriteFile((dir_ / "clip.avi").string(), clip);
   fixture::WriteFile((dir_ / "sound.wav").string(),
                      fixture::Serialize(fixture::WaveFile(2, 44100, 16, 0.5)));
+  // The buffer line shows the main header's dwSuggestedBufferSize (the
+  // eighth field of avih) in whole KiB.
+  const std::string text(clip.begin(), clip.end());
+  const size_t avih = text.find("avih");
+  ASSERT_NE(avih, std::string::npos);
+  uint32_t suggestedBuffer = 0;
+  for (int i = 3; i >= 0; --i) suggestedBuffer = suggestedBuffer << 8 | clip[avih + 8 + 28 + i];
   EXPECT_EQ(Run({"classify", "clip.avi"}).out, "0x82aa\n");
   EXPECT_EQ(Run({"classify", "sound.wav"}).out, "0xc30c\n");
   Outcome outcome = Run({"info", "clip.avi"});
@@ -286,8 +294,7 @@ TEST_F(CliTest, ClassifyAndInfoShowWhatTheHeadersSay) {
             "Total    3 Frames (320x480)  Vid + Aud\n"
             "Lenght: 0.12 sec  (25.00 [Frames/sec])\n"
             "Buffer: " +
-                std::to_string(std::stoi(outcome.out.substr(outcome.out.find("Buffer: ") + 8))) +
-                " [kB]");
+                std::to_string(suggestedBuffer / 1024) + " [kB]");
   EXPECT_NE(outcome.out.find("MJPG      Initial 0 Frames"), std::string::npos) << outcome.out;
   EXPECT_NE(outcome.out.find("Total    3 Frames (initial 0)  Video + Audio"), std::string::npos);
   outcome = Run({"info", "--lang", "GER", "sound.wav"});
