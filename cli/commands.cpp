@@ -15,7 +15,7 @@
 #include "clipmill_version.h"
 #include "convert/conversion_job.h"
 #include "convert/map_writer.h"
-#include "platform/mmio.h"
+#include "platform/storage/mmio.h"
 #include "riff/flavour_classifier.h"
 #include "riff/riff_file.h"
 #include "texts/file_summary.h"

@@ -15,7 +15,7 @@
 #include "fixture/shell.h"
 #include "fixture/test_support.h"
 #include "platform/byte_order.h"
-#include "platform/memory_storage.h"
+#include "platform/storage/memory_storage.h"
 
 namespace convert {
 namespace {

@@ -14,7 +14,7 @@
 #include "fixture/riff_builder.h"
 #include "fixture/shell.h"
 #include "fixture/test_support.h"
-#include "platform/memory_storage.h"
+#include "platform/storage/memory_storage.h"
 
 namespace convert {
 namespace {

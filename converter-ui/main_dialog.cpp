@@ -36,7 +36,7 @@
 #include "converter-ui/frame_picture.h"
 #include "converter-ui/info_dialog.h"
 #include "converter-ui/program_icon.h"
-#include "platform/files.h"
+#include "platform/storage/files.h"
 #include "riff/avi_header_reader.h"
 #include "riff/riff_file.h"
 #include "texts/file_summary.h"

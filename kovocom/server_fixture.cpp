@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "fixture/test_support.h"
-#include "platform/module.h"
-#include "platform/selector_table.h"
+#include "platform/modules/module.h"
+#include "platform/modules/selector_table.h"
 
 namespace kovocom {
 

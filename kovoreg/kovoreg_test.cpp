@@ -16,7 +16,7 @@
 #include "fixture/test_support.h"
 #include "kovoreg/reg_file.h"
 #include "kovoreg/values.h"
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "fixture/riff_builder.h"
 #include "fixture/test_support.h"
-#include "platform/memory_storage.h"
+#include "platform/storage/memory_storage.h"
 #include "riff/walk_progress.h"
 
 namespace riff {

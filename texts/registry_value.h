@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 
 namespace ui {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fixture/test_support.h"
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 
 namespace {
 
