@@ -16,9 +16,10 @@
 
 #include "cli/batch_progress.h"
 #include "cli/cli_host.h"
+#include "cli/job_report.h"
 #include "convert/conversion_job.h"
-#include "converter-ui/string_table.h"
 #include "platform/error_text.h"
+#include "texts/string_table.h"
 
 namespace cli {
 namespace {
@@ -87,7 +88,7 @@ class BatchRunner {
               std::vector<uint64_t> sizes)
       : request_(request),
         outputs_(std::move(outputs)),
-        textMode_(request.mode == static_cast<int>(convert::ConversionMode::kAviToText)),
+        textMode_(convert::ModeWritesText(request.mode)),
         askTerminal_(!request.answer && isatty(STDIN_FILENO) != 0),
         progress_(textMode_ ? "Mapping" : "Converting", std::move(sizes)),
         results_(request.inputs.size()) {}
@@ -168,35 +169,31 @@ FileResult BatchRunner::RunOne(size_t index) {
   BatchJobHost host(request_, askTerminal_, &progress_);
   FileProgress progress(&progress_, index);
   convert::ConversionJob job(&host, &progress);
-  job.Execute(input, output, request_.mode);
+  const convert::JobResult result = job.Execute(input, output, request_.mode);
 
   const std::string done = request_.inPlace ? " in place" : " -> " + Quoted(output);
   const char* verb = request_.mapCommand ? "mapped " : "converted ";
-  switch (job.outcome()) {
+  switch (result.outcome) {
     case convert::JobOutcome::kDone:
       progress_.FileFinished(index, verb + Quoted(input) + done);
       return {true, true, false};
     case convert::JobOutcome::kInputEndedEarly:
-      progress_.FileFinished(
-          index, std::string(request_.mapCommand ? "mapped " : "cut short ") + Quoted(input) +
-                     done + ": it ends early, at byte " + std::to_string(job.inputEnd()) +
-                     (request_.mapCommand ? ", inside a list; the map stops there"
-                                          : "; the output holds what was there, as a "
-                                            "complete file"));
+      progress_.FileFinished(index, std::string(request_.mapCommand ? "mapped " : "cut short ") +
+                                        Quoted(input) + done + ": it " +
+                                        EndedEarlyText(result, request_.mapCommand));
       return {true, request_.mapCommand, false};
     case convert::JobOutcome::kCancelled:
       return {false, false, true};
     case convert::JobOutcome::kDeclined:
       // A cancel while the question was open answers it No.
       if (progress_.cancelled()) return {false, false, true};
-      return NotConverted(index, host.message() + "; nothing was written");
+      break;
     case convert::JobOutcome::kRefused:
-      if (!host.message().empty()) return NotConverted(index, host.message());
-      return NotConverted(index, job.failureText().empty() ? "refused" : job.failureText());
     case convert::JobOutcome::kFailed:
-      return NotConverted(index, job.failureText());
+      break;
   }
-  return NotConverted(index, "refused");
+  return NotConverted(index,
+                      NotDoneCause(result, host.message(), input, output, request_.languageBase));
 }
 
 std::string NameList(const std::vector<std::string>& names) {
@@ -253,7 +250,7 @@ std::string BatchOutputName(const std::string& dir, const std::string& input, bo
 }
 
 int RunBatch(const BatchRequest& request) {
-  const bool textMode = request.mode == static_cast<int>(convert::ConversionMode::kAviToText);
+  const bool textMode = convert::ModeWritesText(request.mode);
   if (!request.inPlace) {
     struct stat st {};
     const int error = stat(request.outputDir.c_str(), &st) != 0 ? errno

@@ -20,6 +20,7 @@
 #include "fixture/clip.h"
 #include "fixture/riff_builder.h"
 #include "fixture/shell.h"
+#include "fixture/test_support.h"
 
 extern char** environ;
 
@@ -39,12 +40,7 @@ bool Contains(const std::string& text, const std::string& part) {
 
 class BatchTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) /
-           ("batch_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = fixture::FreshTestFolder("batch"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   // Runs clipmill-cli with `args` in the test's folder, without a terminal.
@@ -118,7 +114,7 @@ TEST_F(BatchTest, EachFileIsJudgedOnItsOwn) {
         "convert it ? no; nothing was written\n",
         "] not converted 'in/notes.avi': File: in/notes.avi has no MJPG Video. Cannot convert.\n",
         "] not converted 'in/missing.avi': cannot open 'in/missing.avi': No such file or "
-        "directory\n",
+        "folder\n",
         "] converted 'in/board2.avi' -> 'out/board2.avi'\n",
         "] cut short 'in/cut.avi' -> 'out/cut.avi': it ends early, at byte ",
         "clipmill-cli: 2 of 6 files converted; not converted in full: 'in/standard.avi', "

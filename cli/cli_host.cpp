@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "converter-ui/string_table.h"
+#include "texts/language_setting.h"
+#include "texts/string_table.h"
 
 namespace cli {
 namespace {
@@ -68,22 +69,13 @@ bool AskOnTerminal(const std::string& question, const std::function<bool()>& can
 }
 
 std::optional<int> LanguageBaseFromName(const std::string& name) {
-  if (name == "ENG") return ui::kEnglishBase;
-  if (name == "GER") return ui::kGermanBase;
-  if (name == "FRE") return ui::kFrenchBase;
-  return std::nullopt;
+  const ui::LanguageEntry* language = ui::FindLanguageTag(name);
+  if (language == nullptr) return std::nullopt;
+  return language->base;
 }
 
 int LanguageBaseFromLocale() {
-  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value == nullptr || *value == '\0') continue;
-    const std::string locale = value;
-    if (locale.rfind("de", 0) == 0) return ui::kGermanBase;
-    if (locale.rfind("fr", 0) == 0) return ui::kFrenchBase;
-    return ui::kEnglishBase;
-  }
-  return ui::kEnglishBase;
+  return ui::LanguageFromLocale().base;
 }
 
 const char* CliJobHost::LoadString(int id) {

@@ -40,6 +40,7 @@ class CliJobHost : public convert::JobHost {
   bool AskYesNo(const std::string& text) override;
 
   bool showedMessage() const { return showedMessage_; }
+  int languageBase() const { return languageBase_; }
 
  private:
   int languageBase_;

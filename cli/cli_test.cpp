@@ -14,6 +14,7 @@
 #include "fixture/clip.h"
 #include "fixture/riff_builder.h"
 #include "fixture/shell.h"
+#include "fixture/test_support.h"
 
 namespace {
 
@@ -27,12 +28,7 @@ struct Outcome {
 
 class CliTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) /
-           ("cli_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = fixture::FreshTestFolder("cli"); }
 
   // Runs clipmill-cli with `args` in the test's folder.
   Outcome Run(const std::vector<std::string>& args) {
@@ -78,15 +74,20 @@ TEST_F(CliTest, FailuresNameTheFileAndTheCause) {
       {{}, 2, "no command given"},
       {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
       {{"map", "clip.avi"}, 2, "map takes INPUT and OUTPUT"},
-      {{"map", "missing.avi", "map.txt"},
-       1,
-       "cannot open 'missing.avi': No such file or directory"},
+      {{"map", "missing.avi", "map.txt"}, 1, "cannot open 'missing.avi': No such file or folder"},
       {{"map", "notes.txt", "map.txt"}, 1, "'notes.txt' is not an AVI or WAVE file"},
       {{"map", "clip.avi", "no/such/dir/map.txt"},
        1,
-       "cannot create 'no/such/dir/map.txt': No such file or directory"},
+       "cannot create 'no/such/dir/map.txt': No such file or folder"},
       {{"map", "clip.avi", "./clip.avi"}, 1, "would overwrite its input 'clip.avi'"},
-      {{"map", "clip.avi", "/dev/full"}, 1, "cannot write '/dev/full': No space left on device"},
+      {{"map", "clip.avi", "/dev/full"}, 1, "cannot write '/dev/full': The disk is full"},
+      // The job's failures come in the chosen language, as the desktop's do.
+      {{"convert", "--lang", "GER", "0", "missing.avi", "out.avi"},
+       1,
+       "kann 'missing.avi' nicht öffnen: Datei oder Ordner nicht gefunden"},
+      {{"convert", "--lang=FRE", "0", "clip.avi", "/dev/null"},
+       1,
+       "impossible d'écrire '/dev/null': "},
   };
   for (const Case& c : cases) {
     const Outcome outcome = Run(c.args);
@@ -274,9 +275,17 @@ TEST_F(CliTest, InputsThatWouldComeOutShortAreToldPlainly) {
 }
 
 TEST_F(CliTest, ClassifyAndInfoShowWhatTheHeadersSay) {
-  fixture::WriteFile((dir_ / "clip.avi").string(), Clip("QX63"));
+  const fixture::Bytes clip = Clip("QX63");
+  fixture::WriteFile((dir_ / "clip.avi").string(), clip);
   fixture::WriteFile((dir_ / "sound.wav").string(),
                      fixture::Serialize(fixture::WaveFile(2, 44100, 16, 0.5)));
+  // The buffer line shows the main header's dwSuggestedBufferSize (the
+  // eighth field of avih) in whole KiB.
+  const std::string text(clip.begin(), clip.end());
+  const size_t avih = text.find("avih");
+  ASSERT_NE(avih, std::string::npos);
+  uint32_t suggestedBuffer = 0;
+  for (int i = 3; i >= 0; --i) suggestedBuffer = suggestedBuffer << 8 | clip[avih + 8 + 28 + i];
   EXPECT_EQ(Run({"classify", "clip.avi"}).out, "0x82aa\n");
   EXPECT_EQ(Run({"classify", "sound.wav"}).out, "0xc30c\n");
   Outcome outcome = Run({"info", "clip.avi"});
@@ -285,8 +294,7 @@ TEST_F(CliTest, ClassifyAndInfoShowWhatTheHeadersSay) {
             "Total    3 Frames (320x480)  Vid + Aud\n"
             "Lenght: 0.12 sec  (25.00 [Frames/sec])\n"
             "Buffer: " +
-                std::to_string(std::stoi(outcome.out.substr(outcome.out.find("Buffer: ") + 8))) +
-                " [kB]");
+                std::to_string(suggestedBuffer / 1024) + " [kB]");
   EXPECT_NE(outcome.out.find("MJPG      Initial 0 Frames"), std::string::npos) << outcome.out;
   EXPECT_NE(outcome.out.find("Total    3 Frames (initial 0)  Video + Audio"), std::string::npos);
   outcome = Run({"info", "--lang", "GER", "sound.wav"});
@@ -327,9 +335,9 @@ TEST_F(CliTest, HostileInputsEndInAStatusNotACrash) {
       {{"convert", "0", "deep.avi", "out.avi"}, 0, ""},
       {{"map", "deep.avi", "deep.txt"}, 0, ""},
       // A FIFO used to block every command in open() for ever.
-      {{"classify", "pipe.avi"}, 1, "cannot open 'pipe.avi': not a regular file"},
-      {{"info", "pipe.avi"}, 1, "cannot open 'pipe.avi': not a regular file"},
-      {{"map", "pipe.avi", "map.txt"}, 1, "cannot open 'pipe.avi': not a regular file"},
+      {{"classify", "pipe.avi"}, 1, "cannot open 'pipe.avi': It is not a regular file"},
+      {{"info", "pipe.avi"}, 1, "cannot open 'pipe.avi': It is not a regular file"},
+      {{"map", "pipe.avi", "map.txt"}, 1, "cannot open 'pipe.avi': It is not a regular file"},
       {{"convert", "0", "pipe.avi", "out.avi"}, 1, "not a regular file"},
   };
   for (const Case& c : cases) {

@@ -10,16 +10,17 @@
 
 #include "cli/batch.h"
 #include "cli/cli_host.h"
+#include "cli/job_report.h"
 #include "cli/terminal_progress.h"
 #include "clipmill_version.h"
 #include "convert/conversion_job.h"
 #include "convert/map_writer.h"
-#include "converter-ui/file_summary.h"
-#include "converter-ui/string_table.h"
-#include "platform/error_text.h"
-#include "platform/mmio.h"
+#include "platform/storage/mmio.h"
 #include "riff/flavour_classifier.h"
 #include "riff/riff_file.h"
+#include "texts/file_summary.h"
+#include "texts/job_texts.h"
+#include "texts/string_table.h"
 
 namespace {
 
@@ -121,9 +122,6 @@ constexpr char kInfoUsage[] =
     "\n"
     "Exit status: 0 done, 1 any file could not be read, 2 usage error.\n";
 
-const char* const kModeNames[] = {"qx62-to-avi",       "qx62-to-avi-still", "avi-to-qx62",
-                                  "avi-to-qx62-still", "avi-to-avi-still",  "avi-to-txt"};
-
 int Fail(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
   return kExitFailed;
@@ -223,20 +221,12 @@ std::string TakeOptions(std::vector<std::string>* args, Options* options) {
   return "";
 }
 
-std::optional<int> ParseMode(const std::string& text) {
-  if (text.size() == 1 && text[0] >= '0' && text[0] <= '5') return text[0] - '0';
-  for (int mode = 0; mode < convert::kModeCount; ++mode) {
-    if (text == kModeNames[mode]) return mode;
-  }
-  return std::nullopt;
-}
-
 // Checks that `name` opens and starts with a RIFF form of type "AVI " or
 // "WAVE"; otherwise prints why and returns false.
-bool CheckRiffInput(const std::string& name) {
+bool CheckRiffInput(const std::string& name, int languageBase) {
   riff::RiffFile file;
   if (!file.Open(name, platform::MMIO_DENYWRITE)) {
-    Fail("cannot open " + Quoted(name) + ": " + platform::ErrorText(file.openError()));
+    Fail(ui::CannotOpenLine(name, file.openError(), languageBase));
     return false;
   }
   riff::ChunkRecord first;
@@ -255,41 +245,32 @@ int CancelledStatus(const cli::TerminalProgress& progress) {
   return number != 0 ? 128 + number : kExitCancelled;
 }
 
-// Reports how the job's run of `mode` ended and returns the exit status.
-int ReportJob(const convert::ConversionJob& job, const cli::CliJobHost& host,
-              const cli::TerminalProgress& progress, const std::string& input,
-              const std::string& output, bool mapCommand) {
-  if (progress.endingSignal() != 0 && job.outcome() != convert::JobOutcome::kDone &&
-      job.outcome() != convert::JobOutcome::kInputEndedEarly) {
+// Runs the job (map and convert alike), reports how it ended and returns
+// the exit status.
+int RunJob(const std::string& input, const std::string& output, int mode, cli::CliJobHost* host,
+           cli::TerminalProgress* progress, bool mapCommand) {
+  convert::ConversionJob job(host, progress);
+  const convert::JobResult result = job.Execute(input, output, mode);
+  progress->Finish();
+  if (result.outcome == convert::JobOutcome::kCancelled ||
+      (progress->endingSignal() != 0 && !result.written())) {
     std::fprintf(stderr, "%s: cancelled; nothing was written\n", kProgram);
-    return CancelledStatus(progress);
+    return CancelledStatus(*progress);
   }
-  switch (job.outcome()) {
-    case convert::JobOutcome::kDone:
-      return kExitOk;
-    case convert::JobOutcome::kInputEndedEarly:
-      if (mapCommand) {
-        std::fprintf(stderr,
-                     "%s: warning: %s ends early, at byte %lld, inside a list; the map stops "
-                     "there\n",
-                     kProgram, Quoted(input).c_str(), static_cast<long long>(job.inputEnd()));
-        return kExitOk;
-      }
-      return Fail("warning: " + Quoted(input) + " ends early, at byte " +
-                  std::to_string(job.inputEnd()) + "; " + Quoted(output) +
-                  " holds what was there, as a complete file");
-    case convert::JobOutcome::kCancelled:
-      std::fprintf(stderr, "%s: cancelled; nothing was written\n", kProgram);
-      return CancelledStatus(progress);
-    case convert::JobOutcome::kDeclined:
-      return Fail("not converted; nothing was written");
-    case convert::JobOutcome::kRefused:
-      if (!host.showedMessage() && !job.failureText().empty()) Fail(job.failureText());
-      return kExitFailed;
-    case convert::JobOutcome::kFailed:
-      return Fail(job.failureText());
+  if (result.outcome == convert::JobOutcome::kDone) return kExitOk;
+  if (result.outcome == convert::JobOutcome::kInputEndedEarly) {
+    // A map that stops early is still the whole map of what is there.
+    const std::string warning =
+        "warning: " + Quoted(input) + " " + cli::EndedEarlyText(result, mapCommand);
+    if (!mapCommand) return Fail(warning);
+    std::fprintf(stderr, "%s: %s\n", kProgram, warning.c_str());
+    return kExitOk;
   }
-  return kExitFailed;
+  // The job's own message or question is on the terminal already.
+  if (result.outcome == convert::JobOutcome::kRefused && host->showedMessage()) {
+    return kExitFailed;
+  }
+  return Fail(cli::NotDoneCause(result, "", input, output, host->languageBase()));
 }
 
 int RunMap(std::vector<std::string> args) {
@@ -307,7 +288,7 @@ int RunMap(std::vector<std::string> args) {
     if (args.empty()) return UsageError("map --output-dir takes INPUT...", kMapUsage);
     cli::BatchRequest request;
     request.inputs = args;
-    request.mode = static_cast<int>(convert::ConversionMode::kAviToText);
+    request.mode = convert::TextMode().number();
     request.mapCommand = true;
     request.outputDir = *options.outputDir;
     request.jobs = options.jobs;
@@ -320,14 +301,11 @@ int RunMap(std::vector<std::string> args) {
   if (SameFile(input, output)) {
     return Fail("the map would overwrite its input " + Quoted(input) + "; choose another OUTPUT");
   }
-  if (!CheckRiffInput(input)) return kExitFailed;
+  if (!CheckRiffInput(input, options.languageBase)) return kExitFailed;
 
-  cli::CliJobHost host(cli::LanguageBaseFromLocale(), std::nullopt);
+  cli::CliJobHost host(options.languageBase, std::nullopt);
   cli::TerminalProgress progress("Mapping");
-  convert::ConversionJob job(&host, &progress);
-  job.Execute(input, output, static_cast<int>(convert::ConversionMode::kAviToText));
-  progress.Finish();
-  return ReportJob(job, host, progress, input, output, true);
+  return RunJob(input, output, convert::TextMode().number(), &host, &progress, true);
 }
 
 // convert --output-dir DIR MODE INPUT... and convert --in-place MODE INPUT...
@@ -340,15 +318,15 @@ int RunConvertBatch(const std::vector<std::string>& args, const Options& options
                                       : "convert --output-dir takes MODE and INPUT...",
                       kConvertUsage);
   }
-  const std::optional<int> mode = ParseMode(args[0]);
+  const convert::ModeInfo* mode = convert::FindMode(args[0]);
   if (!mode) return UsageError("unknown mode " + Quoted(args[0]), kConvertUsage);
-  if (options.inPlace && *mode == static_cast<int>(convert::ConversionMode::kAviToText)) {
+  if (options.inPlace && mode->writesText) {
     return UsageError("mode 5 writes a text map and never replaces its input; give an OUTPUT",
                       kConvertUsage);
   }
   cli::BatchRequest request;
   request.inputs.assign(args.begin() + 1, args.end());
-  request.mode = *mode;
+  request.mode = mode->number();
   request.inPlace = options.inPlace;
   request.outputDir = options.outputDir.value_or("");
   request.jobs = options.jobs;
@@ -375,26 +353,23 @@ int RunConvert(std::vector<std::string> args) {
                                         : "convert takes MODE, INPUT and OUTPUT",
                       kConvertUsage);
   }
-  const std::optional<int> mode = ParseMode(args[0]);
+  const convert::ModeInfo* mode = convert::FindMode(args[0]);
   if (!mode) return UsageError("unknown mode " + Quoted(args[0]), kConvertUsage);
   const std::string& input = args[1];
   const std::string output = options.inPlace ? input : args[2];
-  const bool textMode = *mode == static_cast<int>(convert::ConversionMode::kAviToText);
+  const bool textMode = mode->writesText;
   if (textMode && (options.inPlace || SameFile(input, output))) {
     return UsageError("mode 5 writes a text map and never replaces its input; give an OUTPUT",
                       kConvertUsage);
   }
   struct stat st {};
   if (stat(input.c_str(), &st) != 0) {
-    return Fail("cannot open " + Quoted(input) + ": " + platform::ErrorText(errno));
+    return Fail(ui::CannotOpenLine(input, errno, options.languageBase));
   }
 
   cli::CliJobHost host(options.languageBase, options.answer);
   cli::TerminalProgress progress(textMode ? "Mapping" : "Converting");
-  convert::ConversionJob job(&host, &progress);
-  job.Execute(input, output, *mode);
-  progress.Finish();
-  return ReportJob(job, host, progress, input, output, false);
+  return RunJob(input, output, mode->number(), &host, &progress, false);
 }
 
 int RunClassify(std::vector<std::string> args) {
@@ -405,7 +380,7 @@ int RunClassify(std::vector<std::string> args) {
   if (args.size() != 1) return UsageError("classify takes INPUT", kClassifyUsage);
   riff::RiffFile file;
   if (!file.Open(args[0], platform::MMIO_DENYWRITE)) {
-    return Fail("cannot open " + Quoted(args[0]) + ": " + platform::ErrorText(file.openError()));
+    return Fail(ui::CannotOpenLine(args[0], file.openError(), cli::LanguageBaseFromLocale()));
   }
   file.Close();
   riff::FlavourClassifier classifier;
@@ -417,7 +392,7 @@ int RunClassify(std::vector<std::string> args) {
 int ShowInfo(const std::string& input, int base) {
   riff::RiffFile file;
   if (!file.Open(input, platform::MMIO_DENYWRITE)) {
-    return Fail("cannot open " + Quoted(input) + ": " + platform::ErrorText(file.openError()));
+    return Fail(ui::CannotOpenLine(input, file.openError(), base));
   }
   file.Close();
   const ui::SummaryLines summary = ui::SummarizeInput(input, true, base);

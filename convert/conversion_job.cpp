@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -10,7 +9,6 @@
 #include "convert/map_writer.h"
 #include "convert/output_file.h"
 #include "convert/text_format.h"
-#include "platform/error_text.h"
 #include "riff/flavour_classifier.h"
 #include "riff/riff_file.h"
 
@@ -19,31 +17,10 @@ namespace {
 
 using riff::FlavourClassifier;
 
-// String-table identifiers of the job's messages.
-constexpr int kNotQx62 = 220;
-constexpr int kNotQx63 = 221;
-constexpr int kCannotWrite = 222;
-constexpr int kNoMjpgVideo = 223;
-constexpr int kConvertAnyway = 224;
-
-struct ModeSettings {
-  FieldMode fieldMode;
-  const char* flavourName;
-};
-constexpr ModeSettings kModes[] = {
-    {FieldMode::kToStandard, "QX63"}, {FieldMode::kStill, "QX63"},
-    {FieldMode::kToBoard, "QX62"},    {FieldMode::kStill, "QX62"},
-    {FieldMode::kFirstTwice, "QX63"},
-};
-
 bool IsMotionJpegCodec(uint16_t word) {
   const uint16_t codec = word & FlavourClassifier::kCodecMask;
   return codec != 0 && codec != FlavourClassifier::kCodecJpeg &&
          codec != FlavourClassifier::kCodecOther;
-}
-
-std::string Quoted(const std::string& name) {
-  return "'" + name + "'";
 }
 
 // What identifies a file's content for the question "is it still what was
@@ -67,21 +44,6 @@ std::optional<FileState> StateOf(const std::string& name) {
 
 }  // namespace
 
-std::string DescribeWalkFailure(const riff::RiffWalker& walker, int outputError,
-                                const std::string& input, const std::string& output) {
-  if (walker.inputOpenError() != 0) {
-    return "cannot open " + Quoted(input) + ": " + platform::ErrorText(walker.inputOpenError());
-  }
-  if (walker.status() == riff::RiffWalker::kStatusOutOfMemory) {
-    return "out of memory while reading " + Quoted(input);
-  }
-  if (walker.status() == riff::RiffWalker::kStatusInputRefused) {
-    return Quoted(input) + ": " + walker.inputProblem() + "; nothing was written";
-  }
-  const int error = outputError != 0 ? outputError : walker.fileError();
-  return "cannot write " + Quoted(output) + ": " + platform::ErrorText(error);
-}
-
 std::string ConversionJob::Message(int id, const std::string& name) {
   const char* text = host_->LoadString(id);
   if (text == nullptr) return "";
@@ -95,88 +57,75 @@ std::string ConversionJob::Message(int id, const std::string& name) {
   return message;
 }
 
-int ConversionJob::Fail(const std::string& text) {
-  outcome_ = JobOutcome::kFailed;
-  failureText_ = text;
-  return 0;
+void ConversionJob::ShowMessage(int id, const std::string& name) {
+  const std::string message = Message(id, name);
+  if (!message.empty()) host_->ShowError(message);
 }
 
-int ConversionJob::Fail(JobFailure failure, int error, const std::string& text) {
-  failure_ = failure;
-  failureError_ = error;
-  return Fail(text);
+void ConversionJob::Fail(JobFailure failure, int error) {
+  result_.outcome = JobOutcome::kFailed;
+  result_.failure = failure;
+  result_.error = error;
 }
 
-void ConversionJob::NoteWalkFailure(const riff::RiffWalker& walker, int outputError) {
+void ConversionJob::FailWalk(const riff::RiffWalker& walker, int outputError) {
   if (walker.inputOpenError() != 0) {
-    failure_ = JobFailure::kCannotOpenInput;
-    failureError_ = walker.inputOpenError();
+    Fail(JobFailure::kCannotOpenInput, walker.inputOpenError());
   } else if (walker.status() == riff::RiffWalker::kStatusOutOfMemory) {
-    failure_ = JobFailure::kOutOfMemory;
+    Fail(JobFailure::kOutOfMemory, 0);
   } else if (walker.status() == riff::RiffWalker::kStatusInputRefused) {
-    failure_ = JobFailure::kInputRefused;
+    Fail(JobFailure::kInputRefused, 0);
+    result_.text = walker.inputProblem();
   } else {
-    failure_ = JobFailure::kCannotWriteOutput;
-    failureError_ = outputError != 0 ? outputError : walker.fileError();
+    Fail(JobFailure::kCannotWriteOutput, outputError != 0 ? outputError : walker.fileError());
   }
 }
 
-int ConversionJob::Execute(const std::string& input, const std::string& output, int mode) {
-  outcome_ = JobOutcome::kRefused;
-  failureText_.clear();
-  failure_ = JobFailure::kNone;
-  failureError_ = 0;
-  inputEnd_ = 0;
-  if (mode < 0 || mode >= kModeCount) return 0;
-  const auto which = static_cast<ConversionMode>(mode);
+JobResult ConversionJob::Execute(const std::string& input, const std::string& output, int mode) {
+  result_ = JobResult{};
+  if (const ModeInfo* info = ModeByNumber(mode)) Run(input, output, *info);
+  return result_;
+}
+
+void ConversionJob::Run(const std::string& input, const std::string& output, const ModeInfo& mode) {
   // A destination that can never take the output is refused before the
   // input is read. Only the text map can stream into a FIFO or a device; a
   // conversion goes back to fix sizes.
-  if (const int refused = CheckDestination(output, which == ConversionMode::kAviToText)) {
-    return Fail(JobFailure::kCannotCreateOutput, refused,
-                "cannot write " + Quoted(output) + ": " + platform::ErrorText(refused) +
-                    (refused == EISDIR ? "; name a file" : "; a conversion needs a regular file") +
-                    ", so nothing was read or written");
+  if (const int refused = CheckDestination(output, mode.writesText)) {
+    return Fail(JobFailure::kUnusableDestination, refused);
   }
   {
     riff::RiffFile file;
     if (!file.Open(input, platform::MMIO_DENYWRITE)) {
-      return Fail(JobFailure::kCannotOpenInput, file.openError(),
-                  "cannot open " + Quoted(input) + ": " + platform::ErrorText(file.openError()));
+      return Fail(JobFailure::kCannotOpenInput, file.openError());
     }
   }
 
-  if (which == ConversionMode::kAviToText) {
+  if (mode.inputCheck == InputCheck::kRiffFile) {
     FlavourClassifier classifier;
     if (classifier.Classify(input) == 0) {
-      failureText_ = Quoted(input) + " is not an AVI or WAVE file that can be read";
-      failure_ = JobFailure::kNotReadable;
-      return 0;
+      result_.failure = JobFailure::kNotReadable;
+      return;
     }
     return RunMap(input, output);
   }
   int allowed = 0;
-  switch (which) {
-    case ConversionMode::kQx62ToAvi:
-    case ConversionMode::kQx62ToAviStill:
+  switch (mode.inputCheck) {
+    case InputCheck::kBoardFlavour:
       allowed = CheckBoardInput(input);
       break;
-    case ConversionMode::kAviToQx62:
-    case ConversionMode::kAviToQx62Still:
+    case InputCheck::kStandardFlavour:
       allowed = CheckStandardInput(input);
       break;
-    default: {
+    case InputCheck::kMotionJpeg:
+    case InputCheck::kRiffFile: {
       FlavourClassifier classifier;
       allowed = IsMotionJpegCodec(classifier.Classify(input)) ? 1 : 0;
-      if (!allowed) {
-        const std::string message = Message(kNoMjpgVideo, input);
-        if (!message.empty()) host_->ShowError(message);
-      }
+      if (!allowed) ShowMessage(kMessageNoMjpgVideo, input);
       break;
     }
   }
-  if (!allowed) return 0;
-  return RunConversion(input, output, mode);
+  if (allowed) RunConversion(input, output, mode);
 }
 
 int ConversionJob::CheckBoardInput(const std::string& input) {
@@ -191,9 +140,8 @@ int ConversionJob::CheckInput(const std::string& input, bool writesBoardFlavour)
   FlavourClassifier classifier;
   const uint16_t word = classifier.Classify(input);
   if (!IsMotionJpegCodec(word)) {
-    const std::string message = Message(kNoMjpgVideo, input);
-    if (!message.empty()) host_->ShowError(message);
-    outcome_ = JobOutcome::kRefused;
+    ShowMessage(kMessageNoMjpgVideo, input);
+    result_.outcome = JobOutcome::kRefused;
     return 0;
   }
   const int flavour = word & FlavourClassifier::kFlavourMask;
@@ -203,25 +151,25 @@ int ConversionJob::CheckInput(const std::string& input, bool writesBoardFlavour)
   const int askedFlavour =
       writesBoardFlavour ? FlavourClassifier::kFlavourOther : FlavourClassifier::kFlavourQx63;
   if (flavour == 0 || flavour == refusedFlavour) {
-    outcome_ = JobOutcome::kRefused;
-    failureText_ = Quoted(input) + " already has the QX62 flavour; nothing was written";
-    failure_ = JobFailure::kAlreadyBoardFlavour;
+    result_.outcome = JobOutcome::kRefused;
+    result_.failure = JobFailure::kAlreadyBoardFlavour;
     return 0;
   }
   if (flavour == askedFlavour) {
-    std::string question = Message(writesBoardFlavour ? kNotQx63 : kNotQx62, input);
+    std::string question = Message(writesBoardFlavour ? kMessageNotQx63 : kMessageNotQx62, input);
     if (question.empty()) return 1;
-    const char* anyway = host_->LoadString(kConvertAnyway);
+    const char* anyway = host_->LoadString(kMessageConvertAnyway);
     question += anyway != nullptr ? anyway : "";
     if (!host_->AskYesNo(question)) {
-      outcome_ = JobOutcome::kDeclined;
+      result_.outcome = JobOutcome::kDeclined;
       return 0;
     }
   }
   return 1;
 }
 
-int ConversionJob::RunConversion(const std::string& input, const std::string& output, int mode) {
+void ConversionJob::RunConversion(const std::string& input, const std::string& output,
+                                  const ModeInfo& mode) {
   // An output that is the input itself (in place) may only replace it as
   // the conversion read it.
   std::optional<FileState> inputBefore = StateOf(input);
@@ -234,78 +182,48 @@ int ConversionJob::RunConversion(const std::string& input, const std::string& ou
   }
   OutputFile out(output);
   if (!out.Create()) {
-    const std::string message = Message(kCannotWrite, output);
-    if (!message.empty()) host_->ShowError(message);
-    return Fail(JobFailure::kCannotCreateOutput, out.error(),
-                "cannot create " + Quoted(output) + ": " + platform::ErrorText(out.error()));
+    ShowMessage(kMessageCannotWrite, output);
+    return Fail(JobFailure::kCannotCreateOutput, out.error());
   }
   host_->SetWaitCursor(true);
   ConversionWalker walker(progress_);
-  const ModeSettings& settings = kModes[mode];
-  const bool walked =
-      walker.Run(input, settings.fieldMode, settings.flavourName, out.temporaryName());
+  const bool walked = walker.Run(input, mode.fieldMode, mode.flavourName, out.temporaryName());
   host_->SetWaitCursor(false);
 
   if (walker.status() == riff::RiffWalker::kStatusCannotCreateOutput) {
-    const std::string message = Message(kCannotWrite, output);
-    if (!message.empty()) host_->ShowError(message);
-    return Fail(
-        JobFailure::kCannotCreateOutput, walker.outputError(),
-        "cannot create " + Quoted(output) + ": " + platform::ErrorText(walker.outputError()));
+    ShowMessage(kMessageCannotWrite, output);
+    return Fail(JobFailure::kCannotCreateOutput, walker.outputError());
   }
-  if (!walked) {
-    NoteWalkFailure(walker, walker.outputError());
-    return Fail(DescribeWalkFailure(walker, walker.outputError(), input, output));
-  }
+  if (!walked) return FailWalk(walker, walker.outputError());
   if (walker.cancelled()) {
-    outcome_ = JobOutcome::kCancelled;
-    return 0;
+    result_.outcome = JobOutcome::kCancelled;
+    return;
   }
   if (inputBefore && StateOf(input) != inputBefore) {
     // Converting in place a file that changed while it was read (a capture
     // still being written): replacing it would lose what was added.
-    return Fail(
-        JobFailure::kInputChanged, 0,
-        Quoted(input) +
-            " changed while it was converted (is another program still writing it?); it was "
-            "not replaced");
+    return Fail(JobFailure::kInputChanged, 0);
   }
-  if (!out.Commit()) {
-    return Fail(JobFailure::kCannotCommit, out.error(),
-                "cannot put the output in place as " + Quoted(output) + ": " +
-                    platform::ErrorText(out.error()));
-  }
-  outcome_ = walker.inputEndedEarly() ? JobOutcome::kInputEndedEarly : JobOutcome::kDone;
-  inputEnd_ = walker.inputEnd();
-  return 1;
+  if (!out.Commit()) return Fail(JobFailure::kCannotCommit, out.error());
+  result_.outcome = walker.inputEndedEarly() ? JobOutcome::kInputEndedEarly : JobOutcome::kDone;
+  result_.inputEnd = walker.inputEnd();
 }
 
-int ConversionJob::RunMap(const std::string& input, const std::string& output) {
+void ConversionJob::RunMap(const std::string& input, const std::string& output) {
   OutputFile out(output);
-  if (!out.Create()) {
-    return Fail(JobFailure::kCannotCreateOutput, out.error(),
-                "cannot create " + Quoted(output) + ": " + platform::ErrorText(out.error()));
-  }
+  if (!out.Create()) return Fail(JobFailure::kCannotCreateOutput, out.error());
   host_->SetWaitCursor(true);
   MapWriter map(progress_, out.temporaryName());
   const int walked = map.Run(input, platform::MMIO_DENYWRITE);
   host_->SetWaitCursor(false);
-  if (!walked) {
-    NoteWalkFailure(map, map.outputError());
-    return Fail(DescribeWalkFailure(map, map.outputError(), input, output));
-  }
+  if (!walked) return FailWalk(map, map.outputError());
   if (map.cancelled()) {
-    outcome_ = JobOutcome::kCancelled;
-    return 0;
+    result_.outcome = JobOutcome::kCancelled;
+    return;
   }
-  if (!out.Commit()) {
-    return Fail(JobFailure::kCannotCommit, out.error(),
-                "cannot put the map in place as " + Quoted(output) + ": " +
-                    platform::ErrorText(out.error()));
-  }
-  outcome_ = map.inputEndedEarly() ? JobOutcome::kInputEndedEarly : JobOutcome::kDone;
-  inputEnd_ = map.inputEnd();
-  return 1;
+  if (!out.Commit()) return Fail(JobFailure::kCannotCommit, out.error());
+  result_.outcome = map.inputEndedEarly() ? JobOutcome::kInputEndedEarly : JobOutcome::kDone;
+  result_.inputEnd = map.inputEnd();
 }
 
 }  // namespace convert

@@ -15,20 +15,12 @@
 #include <cstdint>
 #include <string>
 
+#include "convert/conversion_mode.h"
+#include "convert/job_messages.h"
 #include "riff/riff_walker.h"
 #include "riff/walk_progress.h"
 
 namespace convert {
-
-enum class ConversionMode : int {
-  kQx62ToAvi = 0,
-  kQx62ToAviStill = 1,
-  kAviToQx62 = 2,
-  kAviToQx62Still = 3,
-  kAviToAviStill = 4,
-  kAviToText = 5,
-};
-constexpr int kModeCount = 6;
 
 // What the job needs of the application: its texts in the current language,
 // message boxes, and the wait cursor.
@@ -45,23 +37,25 @@ class JobHost {
   virtual void SetWaitCursor(bool /*on*/) {}
 };
 
-// How the last Execute ended.
+// How a run ended.
 enum class JobOutcome {
   kDone,             // the mode ran to its end; the output is in place
   kRefused,          // the input does not suit the mode (a message may have said why)
   kDeclined,         // the user answered No
-  kFailed,           // the walk failed; failureText says why
+  kFailed,           // the walk failed; the failure says why
   kCancelled,        // Esc ended the walk; nothing was written
   kInputEndedEarly,  // done, but the input was cut off: the output holds what was there
 };
 
-// What a failure, or a refusal that showed no message, was about: for a
-// front end that words it in its own language. The input and output are the
-// names given to Execute; failureError() is the system's reason, if any.
+// What a failure, or a refusal that showed no message, was about, for a
+// front end to word in its own language (texts/job_texts.h). The input and
+// output are the names given to Execute.
 enum class JobFailure {
   kNone,
   kNotReadable,          // refused: not an AVI or WAVE file that can be read (text mode)
   kAlreadyBoardFlavour,  // refused: the input has the board's flavour already
+  kUnusableDestination,  // failed: the output names a folder, or (a conversion) no regular
+                         // file; nothing was read
   kCannotOpenInput,      // failed: the input could not be opened
   kOutOfMemory,          // failed: memory ran out while reading the input
   kCannotCreateOutput,   // failed: message 222 was shown for the output
@@ -71,52 +65,47 @@ enum class JobFailure {
   kInputRefused,         // failed: the input holds what no real file does (a huge frame)
 };
 
-// One line naming the file and the cause of a failed walk: the input that
-// could not be opened, memory, or the output that could not be written
-// (`outputError`, else the walk's own file error).
-std::string DescribeWalkFailure(const riff::RiffWalker& walker, int outputError,
-                                const std::string& input, const std::string& output);
+// Everything a front end needs to report one run.
+struct JobResult {
+  JobOutcome outcome = JobOutcome::kRefused;
+  JobFailure failure = JobFailure::kNone;
+  int error = 0;         // the system's reason (an errno value or platform's own), or 0
+  std::string text;      // kInputRefused: what the input holds, in the walker's words
+  int64_t inputEnd = 0;  // kInputEndedEarly: the offset at which the input ended
+
+  // The output is in place (kDone or kInputEndedEarly).
+  bool written() const {
+    return outcome == JobOutcome::kDone || outcome == JobOutcome::kInputEndedEarly;
+  }
+};
 
 class ConversionJob {
  public:
   ConversionJob(JobHost* host, riff::WalkProgress* progress) : host_(host), progress_(progress) {}
 
-  // Runs `mode` (0 to 5) from `input` to `output`. Nonzero when the mode ran
-  // to the end of its walk and the output is in place; 0 when the job
-  // refused the input, the user declined, the walk failed or was cancelled,
-  // or the mode is not 0 to 5.
-  int Execute(const std::string& input, const std::string& output, int mode);
+  // Runs `mode` (0 to 5) from `input` to `output` and tells how it ended: a
+  // mode outside 0 to 5 is refused.
+  JobResult Execute(const std::string& input, const std::string& output, int mode);
 
   // 1 when a board-flavour mode (0, 1) may go on, else 0.
   int CheckBoardInput(const std::string& input);
   // 1 when a mode that writes the board flavour (2, 3) may go on, else 0.
   int CheckStandardInput(const std::string& input);
 
-  JobOutcome outcome() const { return outcome_; }
-  // One line naming the file and the cause of a failure (kFailed), or of a
-  // refusal that showed no message (kRefused).
-  const std::string& failureText() const { return failureText_; }
-  JobFailure failure() const { return failure_; }
-  int failureError() const { return failureError_; }
-  // Offset at which the input ended (kInputEndedEarly).
-  int64_t inputEnd() const { return inputEnd_; }
-
  private:
+  void Run(const std::string& input, const std::string& output, const ModeInfo& mode);
   int CheckInput(const std::string& input, bool writesBoardFlavour);
-  int RunConversion(const std::string& input, const std::string& output, int mode);
-  int RunMap(const std::string& input, const std::string& output);
+  void RunConversion(const std::string& input, const std::string& output, const ModeInfo& mode);
+  void RunMap(const std::string& input, const std::string& output);
   std::string Message(int id, const std::string& name);
-  int Fail(const std::string& text);
-  int Fail(JobFailure failure, int error, const std::string& text);
-  void NoteWalkFailure(const riff::RiffWalker& walker, int outputError);
+  // Shows message `id` naming `name`, if the host has its text.
+  void ShowMessage(int id, const std::string& name);
+  void Fail(JobFailure failure, int error);
+  void FailWalk(const riff::RiffWalker& walker, int outputError);
 
   JobHost* host_;
   riff::WalkProgress* progress_;
-  JobOutcome outcome_ = JobOutcome::kRefused;
-  std::string failureText_;
-  JobFailure failure_ = JobFailure::kNone;
-  int failureError_ = 0;
-  int64_t inputEnd_ = 0;
+  JobResult result_;
 };
 
 }  // namespace convert

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,8 @@
 #include "fixture/clip.h"
 #include "fixture/riff_builder.h"
 #include "fixture/shell.h"
+#include "fixture/test_support.h"
+#include "platform/error_text.h"
 
 namespace convert {
 namespace {
@@ -31,6 +34,8 @@ class RecordingHost : public JobHost {
     switch (id) {
       case 220:
         return "File: %s has not QX62 format.";
+      case 221:
+        return "File: %s has not QX63 format.";
       case 222:
         return "Cannot open: %s for writing.";
       case 223:
@@ -48,29 +53,10 @@ class RecordingHost : public JobHost {
   }
 };
 
-// Calls `onPosition` at every progress step; releases Esc when `cancel` is set.
-class ScriptedProgress : public riff::WalkProgress {
- public:
-  std::function<void()> onPosition;
-  bool cancel = false;
-  void SetRange(uint32_t) override {}
-  void SetPosition(uint32_t) override {
-    if (onPosition) onPosition();
-  }
-  bool TakeKeyUp(int* key) override {
-    if (!cancel) return false;
-    *key = riff::kVkEscape;
-    return true;
-  }
-};
-
 class ConversionJobTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) /
-           ("job_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = fixture::FreshTestFolder("job");
     fixture::ClipSpec spec;
     spec.frames = 4;
     spec.comment = "QX62";
@@ -94,8 +80,24 @@ class ConversionJobTest : public testing::Test {
   fs::path dir_;
   fixture::Bytes clip_;
   RecordingHost host_;
-  ScriptedProgress progress_;
+  fixture::ScriptedProgress progress_;
 };
+
+// The front ends find modes by number or name, and only the six there are.
+TEST(ModeTable, NumbersAndNamesFindTheirModes) {
+  for (const ModeInfo& mode : kModes) {
+    EXPECT_EQ(FindMode(mode.name), &mode);
+    EXPECT_EQ(FindMode(std::to_string(mode.number())), &mode);
+    EXPECT_EQ(ModeByNumber(mode.number()), &mode);
+    EXPECT_EQ(ModeWritesText(mode.number()), mode.flavourName == nullptr);
+  }
+  for (const char* text : {"6", "-1", "05", "", "AVI-TO-TXT", "avi-to-txt "}) {
+    EXPECT_EQ(FindMode(text), nullptr) << text;
+  }
+  EXPECT_EQ(ModeByNumber(kModeCount), nullptr);
+  EXPECT_FALSE(ModeWritesText(-1));
+  EXPECT_TRUE(TextMode().writesText);
+}
 
 // A capture still being written once lost every byte appended during an
 // in-place conversion: the output was renamed over the grown input.
@@ -107,17 +109,16 @@ TEST_F(ConversionJobTest, InPlaceLeavesAnInputThatChangedDuringTheRun) {
     appended = true;
   };
   ConversionJob job(&host_, &progress_);
-  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("clip.avi"), 0), 0);
-  EXPECT_EQ(job.outcome(), JobOutcome::kFailed);
-  EXPECT_NE(job.failureText().find("changed while it was converted"), std::string::npos)
-      << job.failureText();
+  const JobResult changed = job.Execute(Path("clip.avi"), Path("clip.avi"), 0);
+  EXPECT_EQ(changed.outcome, JobOutcome::kFailed);
+  EXPECT_EQ(changed.failure, JobFailure::kInputChanged);
   EXPECT_EQ(fs::file_size(Path("clip.avi")), clip_.size() + 11);
   EXPECT_FALSE(TemporaryFilesLeft());
 
   // Unchanged, the same run replaces the input.
   fixture::WriteFile(Path("clip.avi"), clip_);
   progress_.onPosition = nullptr;
-  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("clip.avi"), 0), 1);
+  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("clip.avi"), 0).outcome, JobOutcome::kDone);
   EXPECT_NE(fs::file_size(Path("clip.avi")), clip_.size());
 }
 
@@ -131,12 +132,11 @@ TEST_F(ConversionJobTest, TheMapReplacesAnOldFileOnlyWhenComplete) {
   };
   progress_.cancel = true;
   ConversionJob job(&host_, &progress_);
-  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("map.txt"), 5), 0);
-  EXPECT_EQ(job.outcome(), JobOutcome::kCancelled);
+  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("map.txt"), 5).outcome, JobOutcome::kCancelled);
   EXPECT_EQ(fixture::ReadText(Path("map.txt")), "old map");
 
   progress_.cancel = false;
-  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("map.txt"), 5), 1);
+  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("map.txt"), 5).outcome, JobOutcome::kDone);
   EXPECT_TRUE(oldMapStayedDuringTheRun);
   EXPECT_TRUE(fixture::ReadText(Path("map.txt")).ends_with("End of File\r\n"));
   EXPECT_FALSE(TemporaryFilesLeft());
@@ -146,21 +146,23 @@ TEST_F(ConversionJobTest, DestinationsThatAreNotPlainFiles) {
   // A folder is refused before any work.
   fs::create_directory(Path("folder.avi"));
   ConversionJob job(&host_, &progress_);
-  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("folder.avi"), 0), 0);
-  EXPECT_EQ(job.outcome(), JobOutcome::kFailed);
-  EXPECT_NE(job.failureText().find("Is a directory"), std::string::npos) << job.failureText();
+  const JobResult folder = job.Execute(Path("clip.avi"), Path("folder.avi"), 0);
+  EXPECT_EQ(folder.outcome, JobOutcome::kFailed);
+  EXPECT_EQ(folder.failure, JobFailure::kUnusableDestination);
+  EXPECT_EQ(folder.error, EISDIR);
   EXPECT_TRUE(host_.shown.empty()) << "refused before the input was classified";
 
   // A conversion needs a file it can go back in; a FIFO is refused and stays.
   ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
-  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("pipe"), 0), 0);
-  EXPECT_NE(job.failureText().find("not a regular file"), std::string::npos) << job.failureText();
+  const JobResult pipe = job.Execute(Path("clip.avi"), Path("pipe"), 0);
+  EXPECT_EQ(pipe.failure, JobFailure::kUnusableDestination);
+  EXPECT_EQ(pipe.error, platform::kErrorNotRegularFile);
   EXPECT_TRUE(fs::is_fifo(Path("pipe")));
 
   // The map streams into it.
   std::string received;
   std::thread reader([&] { received = fixture::ReadText(Path("pipe")); });
-  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("pipe"), 5), 1) << job.failureText();
+  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("pipe"), 5).outcome, JobOutcome::kDone);
   reader.join();
   EXPECT_TRUE(received.ends_with("End of File\r\n"));
   EXPECT_TRUE(fs::is_fifo(Path("pipe")));
@@ -169,10 +171,81 @@ TEST_F(ConversionJobTest, DestinationsThatAreNotPlainFiles) {
   fs::create_directory(Path("elsewhere"));
   WriteText(Path("elsewhere/target.avi"), "old");
   fs::create_symlink(Path("elsewhere/target.avi"), Path("link.avi"));
-  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("link.avi"), 0), 1) << job.failureText();
+  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("link.avi"), 0).outcome, JobOutcome::kDone);
   EXPECT_TRUE(fs::is_symlink(Path("link.avi")));
   EXPECT_GT(fs::file_size(Path("elsewhere/target.avi")), clip_.size());
   EXPECT_FALSE(TemporaryFilesLeft());
+}
+
+// What the job does with each kind of input in each mode: whether it refuses,
+// asks, or writes, and what it shows on the way.
+TEST_F(ConversionJobTest, EachInputAndModeEndsAsTheChecksSay) {
+  auto clip = [](const std::string& comment, const std::string& handler) {
+    fixture::ClipSpec spec;
+    spec.frames = 2;
+    spec.comment = comment;
+    spec.handler = handler;
+    return fixture::Serialize(fixture::MotionJpegClip(spec));
+  };
+  fixture::WriteFile(Path("board.avi"), clip("QX62", "MJPG"));
+  fixture::WriteFile(Path("standard.avi"), clip("QX63", "MJPG"));
+  fixture::WriteFile(Path("plain.avi"), clip("", "MJPG"));
+  fixture::WriteFile(Path("jpeg.avi"), clip("QX62", "JPEG"));
+  fixture::WriteFile(Path("sound.wav"), fixture::Serialize(fixture::WaveFile(2, 22050, 16, 0.1)));
+  fixture::WriteFile(Path("notes.txt"), fixture::Bytes(100, 'x'));
+
+  struct Case {
+    const char* input;
+    int mode;
+    bool answer;
+    JobOutcome outcome;
+    JobFailure failure;
+    size_t shown;  // messages and questions
+    bool written;
+  };
+  using O = JobOutcome;
+  using F = JobFailure;
+  const Case cases[] = {
+      {"board.avi", 0, true, O::kDone, F::kNone, 0, true},
+      {"plain.avi", 1, true, O::kDone, F::kNone, 0, true},
+      {"standard.avi", 0, true, O::kDone, F::kNone, 1, true},        // asked: not QX62
+      {"standard.avi", 1, false, O::kDeclined, F::kNone, 1, false},  // ... and declined
+      {"jpeg.avi", 0, true, O::kRefused, F::kNone, 1, false},        // no MJPG video
+      {"sound.wav", 1, true, O::kRefused, F::kNone, 1, false},
+      {"notes.txt", 0, true, O::kRefused, F::kNone, 1, false},
+      {"board.avi", 2, true, O::kRefused, F::kAlreadyBoardFlavour, 0, false},
+      {"board.avi", 3, true, O::kRefused, F::kAlreadyBoardFlavour, 0, false},
+      {"standard.avi", 2, true, O::kDone, F::kNone, 0, true},
+      {"plain.avi", 3, true, O::kDone, F::kNone, 1, true},        // asked: not QX63
+      {"plain.avi", 2, false, O::kDeclined, F::kNone, 1, false},  // ... and declined
+      {"jpeg.avi", 3, true, O::kRefused, F::kNone, 1, false},
+      {"board.avi", 4, true, O::kDone, F::kNone, 0, true},
+      {"standard.avi", 4, false, O::kDone, F::kNone, 0, true},
+      {"jpeg.avi", 4, true, O::kRefused, F::kNone, 1, false},
+      {"board.avi", 5, true, O::kDone, F::kNone, 0, true},
+      {"sound.wav", 5, true, O::kDone, F::kNone, 0, true},
+      {"notes.txt", 5, true, O::kRefused, F::kNotReadable, 0, false},
+      {"missing.avi", 0, true, O::kFailed, F::kCannotOpenInput, 0, false},
+      {"missing.avi", 5, true, O::kFailed, F::kCannotOpenInput, 0, false},
+      {"board.avi", 6, true, O::kRefused, F::kNone, 0, false},
+      {"board.avi", -1, true, O::kRefused, F::kNone, 0, false},
+  };
+  for (const Case& c : cases) {
+    const std::string output = Path("out");
+    fs::remove(output);
+    RecordingHost host;
+    host.answer = c.answer;
+    ConversionJob job(&host, &progress_);
+    const JobResult result = job.Execute(Path(c.input), output, c.mode);
+    const std::string what = std::string(c.input) + " in mode " + std::to_string(c.mode);
+    EXPECT_EQ(result.outcome, c.outcome) << what;
+    EXPECT_EQ(result.failure, c.failure) << what;
+    EXPECT_EQ(host.shown.size(), c.shown) << what;
+    EXPECT_EQ(fs::exists(output), c.written) << what;
+    EXPECT_EQ(result.written(), c.written) << what;
+    EXPECT_EQ(result.error, c.failure == F::kCannotOpenInput ? ENOENT : 0) << what;
+    EXPECT_FALSE(TemporaryFilesLeft()) << what;
+  }
 }
 
 // Replacing a file keeps its permission bits.
@@ -180,7 +253,7 @@ TEST_F(ConversionJobTest, AReplacedFileKeepsItsPermissions) {
   fixture::WriteFile(Path("out.avi"), {1, 2, 3});
   ASSERT_EQ(chmod(Path("out.avi").c_str(), 0640), 0);
   ConversionJob job(&host_, &progress_);
-  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("out.avi"), 0), 1) << job.failureText();
+  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("out.avi"), 0).outcome, JobOutcome::kDone);
   struct stat st {};
   ASSERT_EQ(stat(Path("out.avi").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);

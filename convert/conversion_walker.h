@@ -16,7 +16,7 @@
 
 #include "convert/jpeg_segment_walker.h"
 #include "convert/segment_writer.h"
-#include "platform/mmio.h"
+#include "platform/storage/mmio.h"
 #include "riff/chunk_buffer.h"
 #include "riff/riff_walker.h"
 #include "riff/riff_writer.h"

@@ -13,8 +13,9 @@
 #include "fixture/clip.h"
 #include "fixture/riff_builder.h"
 #include "fixture/shell.h"
+#include "fixture/test_support.h"
 #include "platform/byte_order.h"
-#include "platform/memory_storage.h"
+#include "platform/storage/memory_storage.h"
 
 namespace convert {
 namespace {
@@ -45,16 +46,18 @@ struct TestImage {
   std::string comment;  // COM payload, empty for none
   uint8_t tag = 1;
   int scan = 20;
+  bool commentAfterTables = false;  // the COM segment after DQT instead of before
 
   Bytes Bytes_(const std::string& insertedComment = "") const {
     Bytes b;
     Put(&b, {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10});
     Put(&b, "AVI1");
     Put(&b, {field, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    if (!comment.empty()) {
+    const auto putComment = [&] {
       Put(&b, {0xFF, 0xFE, 0x00, static_cast<int>(comment.size() + 2)});
       Put(&b, comment);
-    }
+    };
+    if (!comment.empty() && !commentAfterTables) putComment();
     if (!insertedComment.empty()) {
       Put(&b, {0xFF, 0xFE, 0x00, 0x0E});
       Put(&b, insertedComment);
@@ -62,6 +65,7 @@ struct TestImage {
       Put(&b, "CONV");
     }
     Put(&b, {0xFF, 0xDB, 0x00, 0x07, tag, tag, tag, tag, tag});
+    if (!comment.empty() && commentAfterTables) putComment();
     Put(&b, {0xFF, 0xDA, 0x00, 0x04, tag, tag});
     for (int i = 0; i < scan; ++i) b.push_back(tag);
     Put(&b, {0xFF, 0xD9});
@@ -150,13 +154,7 @@ fixture::Node HeaderList(uint32_t suggestedBuffer = 4096) {
 
 class ConversionWalkerTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) /
-           ("conversion_" +
-            std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = fixture::FreshTestFolder("conversion"); }
 
   // Converts `input` and returns the output's bytes.
   Bytes Convert(const Bytes& input, FieldMode mode, const std::string& flavour, bool* ok = nullptr,
@@ -306,32 +304,58 @@ TEST_F(ConversionWalkerTest, HeadersAudioJunkIndexAndEmptyFrames) {
 
 TEST_F(ConversionWalkerTest, NoIndexInNoIndexOut) {
   const fixture::Node movi = List("movi", {Chunk("00dc", TestImage{}.Bytes_())});
-  const std::vector<ParsedChunk> out = Parse(
-      Convert(fixture::Serialize(Riff("AVI ", {HeaderList(), movi})), FieldMode::kStill, "QX63"));
+  bool ok = false;
+  const std::vector<ParsedChunk> out = Parse(Convert(
+      fixture::Serialize(Riff("AVI ", {HeaderList(), movi})), FieldMode::kStill, "QX63", &ok));
+  EXPECT_TRUE(ok);
+  // The output is there, with its frame, and without an index.
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.front().id, "RIFF:AVI ");
+  EXPECT_EQ(Frames(out).size(), 1u);
   for (const ParsedChunk& c : out) EXPECT_NE(c.id, "idx1");
 }
 
 TEST_F(ConversionWalkerTest, CommentRules) {
+  // A comment of the board's family before the tables is rewritten; without
+  // one, a comment is inserted before the tables; a comment after the tables
+  // stays as it is (the inserted one comes first).
+  const std::string inserted("QX63\x04\0\0\0CONV", 12);
   struct Case {
-    std::string comment;
+    std::string comment;  // empty for none
     bool commentAfterTables;
+    std::string kept;  // a text the frame holds afterwards
+    bool insertsComment;
   };
-  // A board comment is rewritten; any other gets a comment inserted before
-  // the tables; one after the tables stays as it is.
-  const TestImage board{1, "QX62 text", 1, 10};
-  const TestImage other{1, "Lavc", 2, 10};
-  const std::vector<ParsedChunk> frames = Frames(Parse(Convert(
-      fixture::Serialize(Riff(
-          "AVI ", {HeaderList(),
-                   List("movi", {Chunk("00dc", board.Bytes_()), Chunk("00dc", other.Bytes_())})})),
-      FieldMode::kStill, "QX63")));
-  ASSERT_EQ(frames.size(), 2u);
-  const std::string first(frames[0].payload.begin(), frames[0].payload.end());
-  const std::string second(frames[1].payload.begin(), frames[1].payload.end());
-  EXPECT_NE(first.find("QX63 text"), std::string::npos);
-  EXPECT_EQ(first.find("CONV"), std::string::npos);
-  EXPECT_NE(second.find("Lavc"), std::string::npos);
-  EXPECT_NE(second.find(std::string("QX63\x04\0\0\0CONV", 12)), std::string::npos);
+  const Case cases[] = {
+      {"QX62 text", false, "QX63 text", false},
+      {"QX63 from the board", false, "QX63 from the board", false},
+      {"Lavc", false, "Lavc", true},
+      {"", false, "", true},
+      {"QX62 text", true, "QX62 text", true},
+      {"Lavc", true, "Lavc", true},
+  };
+  for (const Case& c : cases) {
+    TestImage image{1, c.comment, 1, 10};
+    image.commentAfterTables = c.commentAfterTables;
+    const std::vector<ParsedChunk> frames = Frames(
+        Parse(Convert(fixture::Serialize(Riff(
+                          "AVI ", {HeaderList(), List("movi", {Chunk("00dc", image.Bytes_())})})),
+                      FieldMode::kStill, "QX63")));
+    ASSERT_EQ(frames.size(), 1u) << c.comment;
+    const std::string frame(frames[0].payload.begin(), frames[0].payload.end());
+    const size_t tables = frame.find("\xFF\xDB");
+    ASSERT_NE(tables, std::string::npos);
+    EXPECT_NE(frame.find(c.kept), std::string::npos) << c.comment;
+    const size_t at = frame.find(inserted);
+    EXPECT_EQ(at != std::string::npos, c.insertsComment) << c.comment;
+    if (at != std::string::npos) {
+      EXPECT_LT(at, tables) << c.comment;
+    }
+    if (c.comment == "QX62 text") {
+      // Rewritten before the tables, untouched after them.
+      EXPECT_EQ(frame.find("QX62") != std::string::npos, c.commentAfterTables);
+    }
+  }
 }
 
 TEST_F(ConversionWalkerTest, DamagedSegmentsCopyOnlyWhatTheFrameHolds) {
@@ -345,6 +369,18 @@ TEST_F(ConversionWalkerTest, DamagedSegmentsCopyOnlyWhatTheFrameHolds) {
       FieldMode::kToStandard, "QX63", &ok)));
   EXPECT_TRUE(ok);
   ASSERT_EQ(frames.size(), 1u);
+  // The short APP0 and COM are copied as they are (too short to edit), the
+  // comment is inserted before the tables, the table keeps the three bytes
+  // the frame holds under a length that says so, and the fill pads to 8.
+  Bytes expected;
+  Put(&expected, {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x05, 'A', 'V', 'I', 0xFF, 0xFE, 0x00, 0x03, 'Q'});
+  Put(&expected, {0xFF, 0xFE, 0x00, 0x0E});
+  Put(&expected, "QX63");
+  Put(&expected, {0x04, 0, 0, 0});
+  Put(&expected, "CONV");
+  Put(&expected, {0xFF, 0xDB, 0x00, 0x05, 1, 2, 3});
+  Put(&expected, {0xFF, 0xFF, 0xFF});
+  EXPECT_EQ(frames[0].payload, expected);
 }
 
 TEST_F(ConversionWalkerTest, TruncatedInputEndsAsAValidShorterFile) {
@@ -495,26 +531,11 @@ TEST_F(Forms, AnOutputTooLargeForOneFormGoesOnInOpenDmlForms) {
   EXPECT_EQ(FrameCount("back.avi"), "30\n");
 }
 
-class EscapeAfter : public riff::WalkProgress {
- public:
-  explicit EscapeAfter(int chunks) : chunks_(chunks) {}
-  void SetRange(uint32_t) override {}
-  void SetPosition(uint32_t) override {}
-  bool TakeKeyUp(int* key) override {
-    *key = riff::kVkEscape;
-    return ++polls_ == chunks_;
-  }
-
- private:
-  int chunks_;
-  int polls_ = 0;
-};
-
 TEST_F(ConversionWalkerTest, EscapeEndsTheWalkAfterTheCurrentChunk) {
   fixture::ClipSpec spec;
   spec.frames = 3;
   spec.distinctFrames = 1;
-  EscapeAfter escape(8);  // RIFF hdrl avih strl strh strf movi, then the first frame
+  fixture::ScriptedProgress escape(8);  // RIFF hdrl avih strl strh strf movi, then a frame
   bool ok = false;
   const Bytes output = Convert(fixture::Serialize(fixture::MotionJpegClip(spec)),
                                FieldMode::kToStandard, "QX63", &ok, &escape);

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "convert/marker_lister.h"
-#include "platform/text_file.h"
+#include "platform/storage/text_file.h"
 #include "riff/chunk_buffer.h"
 #include "riff/riff_walker.h"
 #include "riff/walk_progress.h"

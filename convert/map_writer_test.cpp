@@ -13,7 +13,8 @@
 #include "fixture/clip.h"
 #include "fixture/riff_builder.h"
 #include "fixture/shell.h"
-#include "platform/memory_storage.h"
+#include "fixture/test_support.h"
+#include "platform/storage/memory_storage.h"
 
 namespace convert {
 namespace {
@@ -32,13 +33,7 @@ std::string WithoutCarriageReturns(std::string text) {
 
 class MapWriterTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::path(testing::TempDir()) /
-           ("map_writer_" +
-            std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = fixture::FreshTestFolder("map_writer"); }
 
   // Maps `bytes` (walked from memory, so the title shows "?") and returns the
   // map with plain line ends.
@@ -203,25 +198,8 @@ TEST_F(MapWriterTest, TruncatedFileEndsWithoutClosingLines) {
   EXPECT_THAT(map, testing::EndsWith("0x000000ff                JIFMK_EOI  \nEnd of File\n"));
 }
 
-// Releases Esc once, at the n-th chunk.
-class EscapeAt : public riff::WalkProgress {
- public:
-  explicit EscapeAt(int chunk) : chunk_(chunk) {}
-  void SetRange(uint32_t) override {}
-  void SetPosition(uint32_t) override {}
-  bool TakeKeyUp(int* key) override {
-    if (++polls_ != chunk_) return false;
-    *key = riff::kVkEscape;
-    return true;
-  }
-
- private:
-  int chunk_;
-  int polls_ = 0;
-};
-
 TEST_F(MapWriterTest, EscapeEndsTheMapAfterTheCurrentChunk) {
-  EscapeAt escape(3);  // RIFF, hdrl, then avih
+  fixture::ScriptedProgress escape(3);  // Esc at RIFF, hdrl, then avih
   int result = 0;
   const std::string map = MapOf(ExampleFile(), &escape, &result);
   EXPECT_EQ(result, 1);

@@ -9,9 +9,9 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "converter-ui/language_setting.h"
-#include "converter-ui/main_dialog.h"
-#include "converter-ui/string_table.h"
+#include "converter-ui/program_icon.h"
+#include "texts/language_setting.h"
+#include "texts/string_table.h"
 
 namespace ui {
 namespace {
@@ -21,7 +21,7 @@ QString Text(int control) {
 }
 }  // namespace
 
-AboutDialog::AboutDialog(MainDialog* owner) : QDialog(owner), owner_(owner) {
+AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner), owner_(owner) {
   setWindowTitle(Text(kCaption));
   auto* layout = new QHBoxLayout(this);
   auto* icon = new QLabel(this);
@@ -39,7 +39,8 @@ AboutDialog::AboutDialog(MainDialog* owner) : QDialog(owner), owner_(owner) {
   layout->addWidget(ok, 0, Qt::AlignTop);
   if (owner_ != nullptr) {
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, owner_, &MainDialog::ShowHelp);
+    connect(help, &QShortcut::activated, this,
+            [this] { QMetaObject::invokeMethod(owner_, "ShowHelp"); });
   }
   Fill();
   codeAtOpen_ = LanguageSetting::Current().languageCode();

@@ -1,7 +1,8 @@
 // AboutDialog: names the program and its version and holds the language
 // list, through which the user changes the language at once. When it closes
 // in another language than it opened in, it asks its owner (the main dialog)
-// to restart in the new one. The list is a LanguageList of this dialog.
+// to restart in the new one (its Restart), and F1 asks it for the help (its
+// ShowHelp). The list is a LanguageList of this dialog.
 #pragma once
 
 #include <QDialog>
@@ -11,13 +12,11 @@ class QComboBox;
 
 namespace ui {
 
-class MainDialog;
-
 class AboutDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit AboutDialog(MainDialog* owner);
+  explicit AboutDialog(QWidget* owner);
   ~AboutDialog() override;
 
   // LanguageList: fills the list with the language names in the current
@@ -29,7 +28,7 @@ class AboutDialog : public QDialog {
   QComboBox* languageList() const { return languageList_; }
 
  private:
-  MainDialog* owner_;
+  QWidget* owner_;
   QComboBox* languageList_ = nullptr;
   uint16_t codeAtOpen_ = 0;
 };

@@ -17,10 +17,11 @@
 
 #include "clipmill_version.h"
 #include "convert/conversion_job.h"
-#include "converter-ui/language_setting.h"
 #include "converter-ui/main_dialog.h"
-#include "converter-ui/string_table.h"
 #include "riff/walk_progress.h"
+#include "texts/job_texts.h"
+#include "texts/language_setting.h"
+#include "texts/string_table.h"
 
 namespace ui {
 namespace {
@@ -147,45 +148,6 @@ class DialogHost : public convert::JobHost {
   std::string pending_;
 };
 
-// The words of a failed run: which text names which file, and whether the
-// system's reason follows.
-QString FailureText(const convert::ConversionJob& job, const std::string& input,
-                    const std::string& output) {
-  using convert::JobFailure;
-  const int base = LanguageSetting::Current().languageBase();
-  int id = kCannotWriteOutput;
-  const std::string* name = &output;
-  switch (job.failure()) {
-    case JobFailure::kCannotCreateOutput:
-      id = kCannotWrite;
-      break;
-    case JobFailure::kCannotOpenInput:
-      id = kCannotRead;
-      name = &input;
-      break;
-    case JobFailure::kOutOfMemory:
-      id = kOutOfMemory;
-      name = &input;
-      break;
-    case JobFailure::kCannotCommit:
-      id = kCannotCommit;
-      break;
-    case JobFailure::kInputChanged:
-      id = kInputChanged;
-      name = &input;
-      break;
-    case JobFailure::kInputRefused:
-      id = kInputRefused;
-      name = &input;
-      break;
-    default:
-      break;
-  }
-  std::string text = MessageText(id, *name, base);
-  if (job.failureError() != 0) text += "\n\n" + ReasonText(job.failureError(), base);
-  return QString::fromStdString(text);
-}
-
 }  // namespace
 
 ConverterApp::ConverterApp(QStringList arguments) : arguments_(std::move(arguments)) {}
@@ -202,11 +164,10 @@ void ConverterApp::LoadToolkitTexts() {
   } else {
     QCoreApplication::removeTranslator(toolkitTexts_);
   }
-  const uint16_t code = LanguageSetting::Current().languageCode();
-  const char* locale = code == 7 ? "de" : code == 12 ? "fr" : nullptr;
+  const LanguageEntry& language = LanguageSetting::Current().entry();
   // English needs none: the toolkit's texts are English.
-  if (locale != nullptr &&
-      toolkitTexts_->load(QStringLiteral("qtbase_") + locale,
+  if (language.base != kEnglishBase &&
+      toolkitTexts_->load(QStringLiteral("qtbase_") + language.locale,
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(toolkitTexts_);
   }
@@ -229,9 +190,7 @@ int ConverterApp::RunApplication() {
 }
 
 QString ConverterApp::HelpFileName() const {
-  const char* stem = "ClmlEng";
-  if (LanguageSetting::Current().languageCode() == 7) stem = "ClmlGer";
-  if (LanguageSetting::Current().languageCode() == 12) stem = "ClmlFre";
+  const QString stem = LanguageSetting::Current().entry().helpStem;
   if (!helpFolder_.isEmpty()) return helpFolder_ + "/" + stem + ".hlp";
   // Beside the program (the build tree), else in the installed data folder.
   const QString beside = QCoreApplication::applicationDirPath() + "/" + stem + ".hlp";
@@ -273,19 +232,19 @@ int ConverterApp::Execute(const std::string& input, const std::string& output, i
   BarProgress bar(progress, &gate);
   DialogHost host(mainWindow_, title(), &gate);
   convert::ConversionJob job(&host, &bar);
-  const int result = job.Execute(input, output, mode);
-  report->outcome = job.outcome();
-  report->failure = job.failure();
-  if (job.outcome() == convert::JobOutcome::kFailed) {
-    host.Show(FailureText(job, input, output));
+  const convert::JobResult result = job.Execute(input, output, mode);
+  report->outcome = result.outcome;
+  report->failure = result.failure;
+  const int base = LanguageSetting::Current().languageBase();
+  if (result.outcome == convert::JobOutcome::kFailed) {
+    host.Show(QString::fromStdString(JobFailureMessage(result, input, output, base)));
   } else if (!host.pending().empty()) {
     host.Show(QString::fromStdString(host.pending()));
-  } else if (job.outcome() == convert::JobOutcome::kInputEndedEarly) {
-    host.Show(QString::fromStdString(
-                  MessageText(kInputEndedEarly, input, LanguageSetting::Current().languageBase())),
+  } else if (result.outcome == convert::JobOutcome::kInputEndedEarly) {
+    host.Show(QString::fromStdString(MessageText(kInputEndedEarly, input, base)),
               QMessageBox::Warning);
   }
-  return result;
+  return result.written() ? 1 : 0;
 }
 
 }  // namespace ui

@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "converter-ui/colour_bar_widget.h"
-#include "converter-ui/language_setting.h"
-#include "converter-ui/main_dialog.h"
-#include "converter-ui/string_table.h"
+#include "converter-ui/program_icon.h"
+#include "texts/language_setting.h"
+#include "texts/string_table.h"
 
 namespace ui {
 namespace {
@@ -63,9 +63,11 @@ InfoDialog::InfoDialog(const std::string& fileName, QWidget* owner) : QDialog(ow
   layout->addWidget(videoGroup_);
   layout->addWidget(audioGroup_);
   layout->addStretch(1);
-  if (auto* main = qobject_cast<MainDialog*>(owner)) {
+  // An owner that shows the help (the main dialog) does so on F1 here too.
+  if (owner != nullptr && owner->metaObject()->indexOfMethod("ShowHelp()") >= 0) {
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, main, &MainDialog::ShowHelp);
+    connect(help, &QShortcut::activated, owner,
+            [owner] { QMetaObject::invokeMethod(owner, "ShowHelp"); });
   }
 }
 

@@ -10,7 +10,7 @@
 #include <QDialog>
 #include <string>
 
-#include "converter-ui/file_summary.h"
+#include "texts/file_summary.h"
 
 class QGroupBox;
 class QLabel;

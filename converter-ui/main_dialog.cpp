@@ -28,28 +28,27 @@
 #include <cstdio>
 #include <cstring>
 
+#include "convert/conversion_mode.h"
 #include "convert/file_replacement.h"
 #include "converter-ui/about_dialog.h"
 #include "converter-ui/colour_bar_widget.h"
 #include "converter-ui/converter_app.h"
-#include "converter-ui/file_summary.h"
 #include "converter-ui/frame_picture.h"
 #include "converter-ui/info_dialog.h"
-#include "converter-ui/language_setting.h"
-#include "converter-ui/registry_value.h"
-#include "converter-ui/string_table.h"
-#include "platform/files.h"
+#include "converter-ui/program_icon.h"
+#include "platform/storage/files.h"
 #include "riff/avi_header_reader.h"
 #include "riff/riff_file.h"
+#include "texts/file_summary.h"
+#include "texts/language_setting.h"
+#include "texts/registry_value.h"
+#include "texts/string_table.h"
 
 namespace ui {
 namespace {
 
-constexpr int kTextMode = 5;
-constexpr int kModeCount = 6;
 constexpr uint32_t kFolderBuffer = 256;
 constexpr QSize kPictureBox(176, 144);
-constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 QString Text(int layoutId, int control) {
   return QString::fromUtf8(
@@ -98,38 +97,6 @@ void EnterStoredFolder(const RegistryValue& setting) {
 }
 
 }  // namespace
-
-QPixmap ProgramIcon(int size, qreal devicePixelRatio) {
-  const int pixels = qRound(size * devicePixelRatio);
-  QPixmap pixmap(pixels, pixels);
-  pixmap.setDevicePixelRatio(devicePixelRatio);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient gradient(0, 0, size, 0);
-  gradient.setColorAt(0.0, QColor(0, 0, 255));
-  gradient.setColorAt(0.45, QColor(0, 255, 0));
-  gradient.setColorAt(0.6, QColor(255, 255, 0));
-  gradient.setColorAt(1.0, QColor(255, 0, 0));
-  painter.setBrush(QColor(30, 30, 40));
-  painter.setPen(Qt::NoPen);
-  painter.drawRoundedRect(QRectF(1, 1, size - 2, size - 2), size / 8.0, size / 8.0);
-  painter.setBrush(gradient);
-  painter.drawRect(QRectF(size * 0.12, size * 0.62, size * 0.76, size * 0.16));
-  painter.setPen(Qt::white);
-  QFont font = painter.font();
-  font.setBold(true);
-  font.setPixelSize(size * 2 / 5);
-  painter.setFont(font);
-  painter.drawText(QRectF(0, size * 0.08, size, size * 0.5), Qt::AlignCenter, "KV");
-  return pixmap;
-}
-
-QIcon ProgramIconSet() {
-  QIcon icon;
-  for (int size : kIconSizes) icon.addPixmap(ProgramIcon(size));
-  return icon;
-}
 
 MainDialog::MainDialog(ConverterApp* app) : app_(app) {
   app_->SetMainWindow(this);
@@ -273,8 +240,10 @@ void MainDialog::Initialise() {
                                       static_cast<uint32_t>(mode[3]) << 24)
                    : 0;
   modeList_->clear();
-  for (int i = 0; i < kModeCount; ++i) modeList_->addItem(String(kModeText + i));
-  modeList_->setCurrentIndex(modeIndex_ >= 0 && modeIndex_ < kModeCount ? modeIndex_ : -1);
+  for (const convert::ModeInfo& entry : convert::kModes) {
+    modeList_->addItem(String(kModeText + entry.number()));
+  }
+  modeList_->setCurrentIndex(convert::ModeByNumber(modeIndex_) != nullptr ? modeIndex_ : -1);
   if (!argumentsTaken_) {
     // Switches ("-x", or "/x" as long as it is no path) are ignored but take a
     // position. Position 0 is the input, 1 the output. Absolute paths start
@@ -350,13 +319,13 @@ void MainDialog::ToggleUseInput() {
 
 void MainDialog::ModeChosen() {
   modeIndex_ = modeList_->currentIndex();
-  useInputBox_->setEnabled(modeIndex_ < kTextMode);
+  useInputBox_->setEnabled(!convert::ModeWritesText(modeIndex_));
   UpdateOutputControls();
   SetFeedback(QString());
 }
 
 void MainDialog::UpdateOutputControls() {
-  const bool usable = !useInputFile_ || modeIndex_ == kTextMode;
+  const bool usable = !useInputFile_ || convert::ModeWritesText(modeIndex_);
   outputEdit_->setEnabled(usable);
   browseOutput_->setEnabled(usable);
 }
@@ -408,9 +377,9 @@ void MainDialog::BrowseInput() {
 }
 
 void MainDialog::BrowseOutput() {
-  if (useInputFile_ && modeIndex_ != kTextMode) return;
+  if (useInputFile_ && !convert::ModeWritesText(modeIndex_)) return;
   EnterStoredFolder(Settings::LastOutputDir());
-  const bool text = modeIndex_ == kTextMode;
+  const bool text = convert::ModeWritesText(modeIndex_);
   QFileDialog dialog(this);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilter(QtFilter(String(text ? kTextFilter : kAviFilter)));
@@ -483,7 +452,7 @@ void MainDialog::StartConversion() {
     return;
   }
   // The text mode never replaces its input, whatever the box says.
-  const bool replaceInput = useInputFile_ && modeIndex_ != kTextMode;
+  const bool replaceInput = useInputFile_ && !convert::ModeWritesText(modeIndex_);
   if (!replaceInput && outputName_.empty()) {
     outputEdit_->setFocus();
     return;
@@ -545,7 +514,7 @@ void MainDialog::ReportConversion(int result, const std::string& input, const st
                                   const ConverterApp::Report& report) {
   const int base = Base();
   if (result != 0) {
-    if (modeIndex_ == kTextMode) {
+    if (convert::ModeWritesText(modeIndex_)) {
       SetFeedback(QString::fromStdString(MessageText(kMapWrittenLine, Shown(written), base)));
       return;
     }

@@ -67,7 +67,7 @@ class MainDialog : public QDialog {
   Q_INVOKABLE void Restart();
   // Shows the help of the current language (F1 here and in the dialogs this
   // one opens).
-  void ShowHelp();
+  Q_INVOKABLE void ShowHelp();
 
   const std::string& inputName() const { return inputName_; }
   const std::string& outputName() const { return outputName_; }
@@ -149,11 +149,5 @@ class MainDialog : public QDialog {
   bool argumentsTaken_ = false;
   bool initialised_ = false;  // this opening has run its start-up steps
 };
-
-// The program icon (resource 128), drawn at `size` logical pixels for a
-// screen of `devicePixelRatio`, so it stays sharp on scaled screens.
-QPixmap ProgramIcon(int size, qreal devicePixelRatio = 1.0);
-// The icon in every size a desktop asks for.
-QIcon ProgramIconSet();
 
 }  // namespace ui

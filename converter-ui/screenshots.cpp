@@ -15,8 +15,8 @@
 #include "converter-ui/about_dialog.h"
 #include "converter-ui/converter_app.h"
 #include "converter-ui/info_dialog.h"
-#include "converter-ui/language_setting.h"
 #include "converter-ui/main_dialog.h"
+#include "texts/language_setting.h"
 
 namespace {
 
@@ -45,11 +45,7 @@ int main(int argc, char** argv) {
   const QString clip = QString::fromLocal8Bit(argv[2]);
   QDir().mkpath(folder);
   bool ok = true;
-  const struct {
-    uint16_t code;
-    const char* tag;
-  } languages[] = {{9, "eng"}, {7, "ger"}, {12, "fre"}};
-  for (const auto& language : languages) {
+  for (const ui::LanguageEntry& language : ui::kLanguages) {
     ui::LanguageSetting::Current().SelectCode(language.code);
     ui::ConverterApp app({clip});
     app.LoadToolkitTexts();
@@ -63,11 +59,21 @@ int main(int argc, char** argv) {
     while (main.picture().isNull() && waited.elapsed() < 10000) {
       QApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    ok = Save(&main, folder + QStringLiteral("/main-%1.png").arg(language.tag)) && ok;
+    ok =
+        Save(&main,
+             folder +
+                 QStringLiteral("/main-%1.png").arg(QString::fromLatin1(language.tag).toLower())) &&
+        ok;
     ui::InfoDialog info(clip.toStdString(), &main);
-    ok = Save(&info, folder + QStringLiteral("/info-%1.png").arg(language.tag)) && ok;
+    ok =
+        Save(&info,
+             folder +
+                 QStringLiteral("/info-%1.png").arg(QString::fromLatin1(language.tag).toLower())) &&
+        ok;
     ui::AboutDialog about(&main);
-    ok = Save(&about, folder + QStringLiteral("/about-%1.png").arg(language.tag)) && ok;
+    ok = Save(&about, folder + QStringLiteral("/about-%1.png")
+                                   .arg(QString::fromLatin1(language.tag).toLower())) &&
+         ok;
   }
   return ok ? 0 : 1;
 }

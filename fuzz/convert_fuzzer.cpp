@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "convert/conversion_walker.h"
-#include "converter-ui/file_summary.h"
-#include "platform/memory_storage.h"
+#include "platform/storage/memory_storage.h"
 #include "riff/avi_header_reader.h"
 #include "riff/flavour_classifier.h"
+#include "texts/file_summary.h"
 
 namespace {
 

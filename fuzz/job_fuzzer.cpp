@@ -50,10 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QuietHost host;
   host.answer = (data[0] & 0x80) != 0;
   convert::ConversionJob job(&host, nullptr);
-  const int done = job.Execute(input.string(), output.string(), data[0] % 6);
+  const convert::JobResult result =
+      job.Execute(input.string(), output.string(), data[0] % convert::kModeCount);
   for (const auto& entry : fs::directory_iterator(Folder())) {
     if (entry.path().filename().string().starts_with(".clipmill-")) std::abort();
   }
-  if (!done && fs::exists(output) && job.outcome() != convert::JobOutcome::kDone) std::abort();
+  if (!result.written() && fs::exists(output)) std::abort();
   return 0;
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "convert/map_writer.h"
-#include "platform/memory_storage.h"
+#include "platform/storage/memory_storage.h"
 #include "riff/riff_file.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "fuzz/private_folder.h"
 #include "kovoreg/reg_file.h"
 #include "kovoreg/values.h"
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "kovocom/driver_bridge.h"
-#include "platform/profile.h"
+#include "platform/storage/profile.h"
 
 namespace kovocom {
 namespace {

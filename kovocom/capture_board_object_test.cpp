@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kovocom/server_fixture.h"
-#include "platform/selector_table.h"
+#include "platform/modules/selector_table.h"
 
 namespace kovocom {
 namespace {

@@ -10,7 +10,7 @@
 #include <atomic>
 
 #include "kovocom/component_module.h"
-#include "platform/component.h"
+#include "platform/modules/component.h"
 
 namespace kovocom {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "kovocom/server_fixture.h"
-#include "platform/module.h"
-#include "platform/selector_table.h"
+#include "platform/modules/module.h"
+#include "platform/modules/selector_table.h"
 
 namespace kovocom {
 namespace {

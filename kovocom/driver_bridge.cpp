@@ -1,6 +1,6 @@
 #include "kovocom/driver_bridge.h"
 
-#include "platform/thunk_32to16.h"
+#include "platform/modules/thunk_32to16.h"
 
 // As the thunk compiler lays the block out; the connection fills in the
 // jump table address and the patch areas.

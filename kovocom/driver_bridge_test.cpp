@@ -6,11 +6,11 @@
 #include <functional>
 
 #include "kovocom/server_fixture.h"
-#include "platform/module.h"
-#include "platform/registry.h"
-#include "platform/selector_table.h"
-#include "platform/thunk_16to32.h"
-#include "platform/thunk_32to16.h"
+#include "platform/modules/module.h"
+#include "platform/modules/selector_table.h"
+#include "platform/modules/thunk_16to32.h"
+#include "platform/modules/thunk_32to16.h"
+#include "platform/storage/registry.h"
 
 namespace kovocom {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/component.h"
+#include "platform/modules/component.h"
 
 namespace kovocom {
 

@@ -7,8 +7,8 @@
 #include "kovocom/kovo_component.h"
 #include "kovocom/registration.h"
 #include "platform/last_error.h"
-#include "platform/thunk.h"
-#include "platform/user_name.h"
+#include "platform/modules/thunk.h"
+#include "platform/storage/user_name.h"
 
 #define KOVOCOM_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -10,9 +10,9 @@
 
 #include "clipmill_version.h"
 #include "kovocom/kovo_component.h"
-#include "platform/component_loader.h"
-#include "platform/module.h"
-#include "platform/profile.h"
+#include "platform/modules/component_loader.h"
+#include "platform/modules/module.h"
+#include "platform/storage/profile.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // object and is freed with it.
 #pragma once
 
-#include "platform/component.h"
+#include "platform/modules/component.h"
 
 namespace kovocom {
 

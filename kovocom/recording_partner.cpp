@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/thunk_32to16.h"
+#include "platform/modules/thunk_32to16.h"
 
 namespace {
 

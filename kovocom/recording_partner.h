@@ -15,7 +15,7 @@
 
 #include "kovocom/kovo_component.h"
 #include "kovocom/kvthunk_entries.h"
-#include "platform/selector_table.h"
+#include "platform/modules/selector_table.h"
 
 namespace kovocom {
 

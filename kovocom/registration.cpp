@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "kovocom/kovo_component.h"
-#include "platform/module.h"
-#include "platform/registry.h"
+#include "platform/modules/module.h"
+#include "platform/storage/registry.h"
 
 namespace kovocom {
 namespace {

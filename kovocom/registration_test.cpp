@@ -5,8 +5,8 @@
 #include <string>
 
 #include "kovocom/server_fixture.h"
-#include "platform/module.h"
-#include "platform/registry.h"
+#include "platform/modules/module.h"
+#include "platform/storage/registry.h"
 
 namespace kovocom {
 namespace {

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/module.h"
-#include "platform/selector_table.h"
+#include "fixture/test_support.h"
+#include "platform/modules/module.h"
+#include "platform/modules/selector_table.h"
 
 namespace kovocom {
 
@@ -41,12 +42,9 @@ void ServerTest::UnloadPartner() {
 }
 
 void ServerTest::SetUp() {
-  dir_ = fs::path(testing::TempDir()) /
-         ("kovocom_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-  fs::remove_all(dir_);
+  dir_ = fixture::FreshTestFolder("kovocom");
   fs::create_directories(dir_ / "windows");
-  setenv("XDG_CONFIG_HOME", (dir_ / "user").c_str(), 1);
-  setenv("KOVO_MACHINE_DIR", (dir_ / "machine").c_str(), 1);
+  fixture::UsePrivateSettingsStore(dir_);
   setenv("KOVO_WINDOWS_DIR", (dir_ / "windows").c_str(), 1);
   setenv("KOVO_MODULE_PATH", fs::path(RECORDING_PARTNER).parent_path().c_str(), 1);
   ASSERT_NE(PartnerLibrary(), nullptr) << platform::LastLoadError();

@@ -13,8 +13,8 @@
 
 #include "kovocom/kovo_component.h"
 #include "kovocom/recording_partner.h"
-#include "platform/component_loader.h"
-#include "platform/thunk_32to16.h"
+#include "platform/modules/component_loader.h"
+#include "platform/modules/thunk_32to16.h"
 
 namespace kovocom {
 

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "kovocom/kvthunk_entries.h"
-#include "platform/thunk_32to16.h"
+#include "platform/modules/thunk_32to16.h"
 
 namespace {
 

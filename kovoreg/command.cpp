@@ -11,7 +11,7 @@
 #include "kovoreg/key_path.h"
 #include "kovoreg/reg_file.h"
 #include "kovoreg/values.h"
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 
 namespace kovoreg {
 namespace {

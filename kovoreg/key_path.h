@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 
 namespace kovoreg {
 

@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "fixture/shell.h"
+#include "fixture/test_support.h"
 #include "kovoreg/reg_file.h"
 #include "kovoreg/values.h"
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 
 namespace {
 
@@ -25,13 +26,8 @@ namespace fs = std::filesystem;
 class KovoregTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ =
-        fs::path(testing::TempDir()) /
-        ("kovoreg_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    setenv("XDG_CONFIG_HOME", (dir_ / "user").c_str(), 1);
-    setenv("KOVO_MACHINE_DIR", (dir_ / "machine").c_str(), 1);
+    dir_ = fixture::FreshTestFolder("kovoreg");
+    fixture::UsePrivateSettingsStore(dir_);
   }
 
   std::string Command(const std::vector<std::string>& args) const {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry.h"
+#include "platform/storage/registry.h"
 
 namespace kovoreg {
 

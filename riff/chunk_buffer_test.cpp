@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/memory_storage.h"
+#include "platform/storage/memory_storage.h"
 #include "riff/riff_file.h"
 
 namespace riff {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/mmio.h"
+#include "platform/storage/mmio.h"
 
 namespace riff {
 

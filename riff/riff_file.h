@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/mmio.h"
+#include "platform/storage/mmio.h"
 #include "riff/chunk_record.h"
 
 namespace riff {

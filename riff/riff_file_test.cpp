@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/byte_order.h"
-#include "platform/memory_storage.h"
+#include "platform/storage/memory_storage.h"
 
 namespace riff {
 namespace {

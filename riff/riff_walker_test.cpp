@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "fixture/riff_builder.h"
-#include "platform/memory_storage.h"
+#include "fixture/test_support.h"
+#include "platform/storage/memory_storage.h"
 #include "riff/walk_progress.h"
 
 namespace riff {
@@ -215,17 +216,8 @@ TEST(RiffWalker, AnInputThatShrinksEndsWhereItReallyEnds) {
   EXPECT_EQ(walker.inputEnd(), static_cast<int64_t>(walker.shrinkTo));
 }
 
-class CountingProgress : public WalkProgress {
- public:
-  uint32_t range = 0;
-  std::vector<uint32_t> positions;
-  void SetRange(uint32_t maximum) override { range = maximum; }
-  void SetPosition(uint32_t position) override { positions.push_back(position); }
-  bool TakeKeyUp(int*) override { return false; }
-};
-
 TEST(ProgressTracker, ScalesLargeFormsIntoSixteenBits) {
-  CountingProgress progress;
+  fixture::ScriptedProgress progress;
   ProgressTracker tracker(&progress);
   tracker.Reset();
   tracker.SetRangeFrom(1u << 21);

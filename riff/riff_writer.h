@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/mmio.h"
+#include "platform/storage/mmio.h"
 #include "riff/chunk_record.h"
 #include "riff/opendml_index.h"
 #include "riff/riff_file.h"

@@ -6,7 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/registry.h"
+#include "fixture/test_support.h"
+#include "platform/storage/registry.h"
 
 namespace {
 
@@ -20,16 +21,12 @@ constexpr char kSetup[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup";
 class TmpsweepTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ =
-        fs::path(testing::TempDir()) /
-        ("tmpsweep_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
+    dir_ = fixture::FreshTestFolder("tmpsweep");
     fs::create_directories(dir_ / "setup-tmp" / "keep");
     std::ofstream(dir_ / "setup-tmp" / "one.cab") << "1";
     std::ofstream(dir_ / "setup-tmp" / "two.dll") << "2";
     std::ofstream(dir_ / "setup-tmp" / "keep" / "inner.txt") << "3";
-    setenv("XDG_CONFIG_HOME", (dir_ / "user").c_str(), 1);
-    setenv("KOVO_MACHINE_DIR", (dir_ / "machine").c_str(), 1);
+    fixture::UsePrivateSettingsStore(dir_);
   }
 
   static void Set(HKEY root, const char* path, const char* name, uint32_t type, const void* data,

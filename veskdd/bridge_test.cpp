@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/byte_order.h"
-#include "platform/display_control.h"
-#include "platform/gdi.h"
-#include "platform/module.h"
-#include "platform/selector_table.h"
+#include "platform/display/display_control.h"
+#include "platform/display/gdi.h"
+#include "platform/modules/module.h"
+#include "platform/modules/selector_table.h"
 #include "veskdd/driver_harness.h"
 #include "veskdd/thunk_entries.h"
 

@@ -1,7 +1,7 @@
 // The library's two exports: its thunk data block and DllMain, which
 // connects the block to the 16-bit driver for every reason code.
-#include "platform/thunk.h"
-#include "platform/thunk_16to32.h"
+#include "platform/modules/thunk.h"
+#include "platform/modules/thunk_16to32.h"
 #include "veskdd/bridge_variant.h"
 #include "veskdd/thunk_entries.h"
 

@@ -1,7 +1,7 @@
 #include "veskdd/driver_harness.h"
 
 #include "platform/byte_order.h"
-#include "platform/selector_table.h"
+#include "platform/modules/selector_table.h"
 #include "veskdd/thunk_entries.h"
 
 namespace veskdd {

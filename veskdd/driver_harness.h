@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/thunk_16to32.h"
+#include "platform/modules/thunk_16to32.h"
 
 namespace veskdd {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/byte_order.h"
-#include "platform/gdi.h"
+#include "platform/display/gdi.h"
 
 namespace veskdd {
 

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "platform/direct_draw.h"
+#include "platform/display/direct_draw.h"
 #include "veskdd/bridge_variant.h"
 
 namespace veskdd {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/byte_order.h"
-#include "platform/display_control.h"
-#include "platform/gdi.h"
+#include "platform/display/display_control.h"
+#include "platform/display/gdi.h"
 
 namespace veskdd {
 namespace {

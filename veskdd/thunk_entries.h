@@ -7,7 +7,7 @@
 // that answer a status) without doing anything.
 #pragma once
 
-#include "platform/thunk_16to32.h"
+#include "platform/modules/thunk_16to32.h"
 #include "veskdd/overlay_state.h"
 
 namespace veskdd {

@@ -14,8 +14,8 @@
 #include <cstring>
 
 #include "platform/byte_order.h"
-#include "platform/direct_draw.h"
-#include "platform/display_control.h"
+#include "platform/display/direct_draw.h"
+#include "platform/display/display_control.h"
 #include "veskdd/driver_harness.h"
 
 namespace {

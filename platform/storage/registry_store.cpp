@@ -1,0 +1,219 @@
+#include "platform/storage/registry_store.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace platform {
+namespace store {
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+
+constexpr char kSchema[] =
+    "CREATE TABLE IF NOT EXISTS keys("
+    "  id INTEGER PRIMARY KEY,"
+    "  parent INTEGER NOT NULL,"
+    "  name TEXT NOT NULL COLLATE NOCASE,"
+    "  UNIQUE(parent, name));"
+    "CREATE TABLE IF NOT EXISTS reg_values("
+    "  key INTEGER NOT NULL,"
+    "  name TEXT NOT NULL COLLATE NOCASE,"
+    "  type INTEGER NOT NULL,"
+    "  data BLOB NOT NULL,"
+    "  PRIMARY KEY(key, name));";
+
+const char* RootName(Root root) {
+  switch (root) {
+    case Root::kCurrentUser:
+      return "HKEY_CURRENT_USER";
+    case Root::kLocalMachine:
+      return "HKEY_LOCAL_MACHINE";
+    case Root::kClassesRoot:
+      return "HKEY_CLASSES_ROOT";
+  }
+  return "";
+}
+
+// Creates the folders of `folder` as needed.
+void MakeFolders(const std::string& folder, mode_t mode) {
+  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    mkdir(folder.substr(0, slash).c_str(), mode);
+    if (slash == std::string::npos) break;
+  }
+}
+
+std::mutex databasesMutex;
+std::map<std::string, std::unique_ptr<Database>>& Databases() {
+  static auto* databases = new std::map<std::string, std::unique_ptr<Database>>;
+  return *databases;
+}
+
+}  // namespace
+
+LONG FromSqlite(int code) {
+  switch (code & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_DONE:
+    case SQLITE_ROW:
+      return ERROR_SUCCESS;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return ERROR_BADDB;
+    default:
+      return ERROR_ACCESS_DENIED;
+  }
+}
+
+Statement::~Statement() {
+  if (stmt_ != nullptr) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+}
+
+Statement& Statement::Bind(int i, int64_t v) {
+  if (status_ == SQLITE_OK) status_ = sqlite3_bind_int64(stmt_, i, v);
+  return *this;
+}
+
+Statement& Statement::Bind(int i, const char* text) {
+  if (status_ == SQLITE_OK) status_ = sqlite3_bind_text(stmt_, i, text, -1, SQLITE_STATIC);
+  return *this;
+}
+
+Statement& Statement::BindBlob(int i, const uint8_t* data, uint32_t size) {
+  static const uint8_t kEmpty = 0;
+  if (status_ == SQLITE_OK) {
+    status_ = sqlite3_bind_blob64(stmt_, i, size != 0 ? data : &kEmpty, size, SQLITE_STATIC);
+  }
+  return *this;
+}
+
+int Statement::Step() {
+  if (status_ != SQLITE_OK && status_ != SQLITE_ROW) return status_;
+  status_ = sqlite3_step(stmt_);
+  return status_;
+}
+
+std::string Statement::Text(int column) const {
+  const auto* text = sqlite3_column_text(stmt_, column);
+  return text != nullptr ? std::string(reinterpret_cast<const char*>(text),
+                                       static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
+                         : "";
+}
+
+Database* Database::For(Root root) {
+  const bool user = root == Root::kCurrentUser;
+  const std::string path = user ? UserRegistryPath() : MachineRegistryPath();
+  std::lock_guard<std::mutex> lock(databasesMutex);
+  auto found = Databases().find(path);
+  if (found != Databases().end()) return found->second.get();
+  MakeFolders(path.substr(0, path.rfind('/')), user ? 0700 : 0755);
+  sqlite3* db = nullptr;
+  int code =
+      sqlite3_open_v2(path.c_str(), &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (code != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    db = nullptr;
+    // A store the user may not write (the machine's) can still be read.
+    code =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (code != SQLITE_OK) {
+      sqlite3_close_v2(db);
+      return nullptr;
+    }
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+  auto& slot = Databases()[path];
+  slot = std::make_unique<Database>(db);
+  return slot.get();
+}
+
+Database::~Database() {
+  for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+  sqlite3_close_v2(db_);
+}
+
+Statement Database::Prepare(const char* sql) {
+  auto found = statements_.find(sql);
+  if (found != statements_.end()) return Statement(found->second, SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  const int status = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+  if (status != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return Statement(nullptr, status);
+  }
+  statements_[sql] = stmt;
+  return Statement(stmt, SQLITE_OK);
+}
+
+int64_t Database::Child(int64_t parent, const std::string& name, bool create, LONG* error,
+                        bool* created) {
+  {
+    Statement find = Prepare("SELECT id FROM keys WHERE parent = ? AND name = ?");
+    find.Bind(1, parent).Bind(2, name.c_str());
+    const int step = find.Step();
+    if (step == SQLITE_ROW) return find.Int(0);
+    if (step != SQLITE_DONE) {
+      *error = FromSqlite(step);
+      return -1;
+    }
+  }
+  if (!create) return 0;
+  Statement insert = Prepare("INSERT INTO keys(parent, name) VALUES(?, ?)");
+  const int inserted = insert.Bind(1, parent).Bind(2, name.c_str()).Step();
+  if (inserted != SQLITE_DONE) {
+    *error = FromSqlite(inserted);
+    return -1;
+  }
+  if (created != nullptr) *created = true;
+  return sqlite3_last_insert_rowid(db_);
+}
+
+int64_t Database::KeyRow(const RegistryKey& key, LONG* error) {
+  if (key.id != 0) {
+    Statement exists = Prepare("SELECT 1 FROM keys WHERE id = ?");
+    const int step = exists.Bind(1, key.id).Step();
+    if (step == SQLITE_ROW) return key.id;
+    *error = step == SQLITE_DONE ? ERROR_KEY_DELETED : FromSqlite(step);
+    return -1;
+  }
+  const int64_t row = Child(0, RootName(key.root), false, error);
+  if (row != 0) return row;
+  return Child(0, RootName(key.root), true, error);
+}
+
+Transaction::Transaction(Database& db)
+    : db_(db), nested_(sqlite3_get_autocommit(db.handle()) == 0) {
+  status_ = Run(nested_ ? "SAVEPOINT call" : "BEGIN IMMEDIATE");
+}
+
+Transaction::~Transaction() {
+  if (status_ != SQLITE_OK || done_) return;
+  if (nested_) {
+    Run("ROLLBACK TO call");
+    Run("RELEASE call");
+  } else {
+    Run("ROLLBACK");
+  }
+}
+
+int Transaction::Commit() {
+  done_ = true;
+  return Run(nested_ ? "RELEASE call" : "COMMIT");
+}
+
+int Transaction::Run(const char* sql) {
+  Statement statement = db_.Prepare(sql);
+  const int step = statement.Step();
+  return step == SQLITE_DONE ? SQLITE_OK : step;
+}
+
+}  // namespace store
+}  // namespace platform

@@ -1,0 +1,24 @@
+// How the front ends word a conversion job's failure, in the language of a
+// string-table base: one table maps each failure to the text that names the
+// input or the output, so the desktop's message box and clipmill-cli's line
+// say the same thing. The system's reason comes in the table's own words.
+#pragma once
+
+#include <string>
+
+#include "convert/conversion_job.h"
+
+namespace ui {
+
+// The message box of a failed run: the failure's text naming the file, then
+// the system's reason after a blank line.
+std::string JobFailureMessage(const convert::JobResult& result, const std::string& input,
+                              const std::string& output, int languageBase);
+// The same failure, or a refusal that showed no message, as one line for a
+// terminal, with the name quoted; empty for a result without a failure.
+std::string JobFailureLine(const convert::JobResult& result, const std::string& input,
+                           const std::string& output, int languageBase);
+// "cannot open 'NAME': REASON" in the language of `languageBase`.
+std::string CannotOpenLine(const std::string& name, int error, int languageBase);
+
+}  // namespace ui

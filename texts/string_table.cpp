@@ -1,0 +1,394 @@
+#include "texts/string_table.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "platform/error_text.h"
+
+namespace ui {
+namespace {
+
+struct Entry {
+  int id;
+  const char* text;
+};
+
+// Sorted by identifier.
+constexpr Entry kStrings[] = {
+    {20, "English"},
+    {21, "German"},
+    {22, "French"},
+    {101, "Ab&out RUV izadaveve ..."},
+    {201, "AVI Files (*.avi)|*.avi|All Files (*.*)|*.*||"},
+    {202, "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||"},
+    {203, "There is no information"},
+    {204, "Total %4d Frames (%dx%d)  %s"},
+    {205, "Lenght: %.2lf sec  (%.2lf [Frames/sec])"},
+    {206, "Buffer: %d [kB]"},
+    {208, "%c%c%c%c      Initial %d Frames"},
+    {209, "%.2lf sec  (%.2lf [Frames/sec])"},
+    {210, "%d x %d  Colors: %s"},
+    {211, "Buffer: %d [kB]"},
+    {212, "%c%c%c%c       Initial %d Frames"},
+    {213, "%.2lf sec"},
+    {214, "%s %d Hz %d [Bits/Sample]"},
+    {215, "Buffer: %d [kB]"},
+    {216, "Total %4d Frames (initial %d)  %s"},
+    {217, "Length: %.2lf sec  (%.2lf [Frames/sec])"},
+    {218, "Size: %d x %d"},
+    {219, "Buffer: %d [kB]"},
+    {220, "File:\n%s\nhas not QX62 format."},
+    {221, "File:\n%s\nhas not QX63 format."},
+    {222, "Cannot open:\n%s\nfor writing."},
+    {223, "File:\n%s\nhas no MJPG Video.\nCannot convert."},
+    {224, "\nShould I convert it ?"},
+    {230, "Cannot create a temporary file in the folder:\n%s"},
+    {231, "Cannot replace the file:\n%s"},
+    {232, "The file:\n%s\nends early; the output holds what was there."},
+    {233, "Cannot open the help file:\n%s"},
+    {234, "Cannot open:\n%s\nfor reading."},
+    {235, "Not enough memory to read:\n%s"},
+    {236, "Cannot write:\n%s"},
+    {237,
+     "File:\n%s\nholds more than one RIFF form.\nOnly files of one form can be converted; nothing "
+     "was written."},
+    {238, "The output:\n%s\nis a folder. Please name a file."},
+    {239, "Cannot put the output in place as:\n%s"},
+    {240, "Written: %s (%d frames)"},
+    {241, "Map written: %s"},
+    {242, "%s already has the QX62 format; nothing was written."},
+    {243, "%s is not an AVI or WAVE file; no map was written."},
+    {244, "Stopped; nothing was written."},
+    {245,
+     "The file:\n%s\nchanged while it was converted (is another program still writing it?).\nIt "
+     "was not replaced."},
+    {246, "The file:\n%s\nholds a frame larger than any real frame.\nNothing was written."},
+    {250, "Permission denied"},
+    {251, "The disk is full"},
+    {252, "No such file or folder"},
+    {253, "The file system is read-only"},
+    {254, "It is a folder"},
+    {255, "Input/output error"},
+    {256, "The file is too large"},
+    {257, "The name is too long"},
+    {258, "System error %d"},
+    {259, "It is not a regular file (a FIFO, a device or a socket)"},
+    {260, "The file would pass 4 GiB, the most one RIFF form can hold"},
+    {270, "cannot open %s: %r"},
+    {271, "out of memory while reading %s"},
+    {272, "cannot create %s: %r"},
+    {273, "cannot write %s: %r"},
+    {274, "cannot put the output in place as %s: %r"},
+    {275,
+     "%s changed while it was converted (is another program still writing it?); it was not "
+     "replaced"},
+    {276, "%s: %r; nothing was written"},
+    {277, "%s is not an AVI or WAVE file that can be read"},
+    {278, "%s already has the QX62 flavour; nothing was written"},
+    {279, "cannot write %s: %r; name a file, so nothing was read or written"},
+    {280, "cannot write %s: %r; a conversion needs a regular file, so nothing was read or written"},
+    {300, "AVIQX62 -> AVI"},
+    {301, "AVIQX62 -> AVI (still)"},
+    {302, "AVI     -> AVIQX62"},
+    {303, "AVI     -> AVIQX62 (still)"},
+    {304, "AVI     -> AVI still"},
+    {305, "AVI     -> Txt"},
+
+    {1020, "Englisch"},
+    {1021, "Deutsch"},
+    {1022, "Französisch"},
+    {1101, "Inf&o über RUV izadaveve..."},
+    {1201, "AVI Dateien (*.avi)|*.avi|Alle Dateien (*.*)|*.*||"},
+    {1202, "Textdateien (*.txt)|*.txt|Alle Dateien (*.*)|*.*||"},
+    {1203, "Keine Information vorhanden"},
+    {1204, "Insgesamt %4d Bilder (%dx%d)  %s"},
+    {1205, "Länge: %.2lf sek  (%.2lf [Bilder/sek])"},
+    {1206, "Puffer: %d [kB]"},
+    {1208, "%c%c%c%c      Vorweg %d Bilder"},
+    {1209, "%.2lf sek  (%.2lf [Bilder/sek])"},
+    {1210, "%d x %d  Farben: %s"},
+    {1211, "Puffer: %d [kB]"},
+    {1212, "%c%c%c%c      Vorweg %d Blöcke"},
+    {1213, "%.2lf sek"},
+    {1214, "%s %d Hz %d [Bits/Sample]"},
+    {1215, "Puffer: %d [kB]"},
+    {1216, "Insgesamt %4d Bilder (vorweg %d)  %s"},
+    {1217, "Länge: %.2lf sek  (%.2lf [Bilder/sek])"},
+    {1218, "Größe: %d x %d"},
+    {1219, "Puffer: %d [kB]"},
+    {1220, "Die Datei:\n%s\nhat nicht das QX62 Format."},
+    {1221, "Die Datei:\n%s\nhat nicht das QX63 Format."},
+    {1222, "Kann nicht die Datei:\n%s\nzum Schreiben öffnen."},
+    {1223, "Die Datei:\n%s\nhat kein MJPG Video.\nKann nicht konvertiert werden."},
+    {1224, "\nTrotzdem konvertieren ?"},
+    {1230, "Kann keine temporäre Datei anlegen im Ordner:\n%s"},
+    {1231, "Kann die Datei nicht ersetzen:\n%s"},
+    {1232, "Die Datei:\n%s\nendet vorzeitig; die Ausgabe enthält, was vorhanden war."},
+    {1233, "Kann die Hilfedatei nicht öffnen:\n%s"},
+    {1234, "Kann die Datei:\n%s\nnicht zum Lesen öffnen."},
+    {1235, "Nicht genug Speicher zum Lesen von:\n%s"},
+    {1236, "Kann nicht schreiben:\n%s"},
+    {1237,
+     "Die Datei:\n%s\nenthält mehr als eine RIFF-Form.\nNur Dateien mit einer Form können "
+     "konvertiert werden; es wurde nichts geschrieben."},
+    {1238, "Die Ausgabe:\n%s\nist ein Ordner. Bitte eine Datei angeben."},
+    {1239, "Kann die Ausgabe nicht ablegen als:\n%s"},
+    {1240, "Geschrieben: %s (%d Bilder)"},
+    {1241, "Textdatei geschrieben: %s"},
+    {1242, "%s hat bereits das QX62 Format; es wurde nichts geschrieben."},
+    {1243, "%s ist keine AVI- oder WAVE-Datei; es wurde keine Textdatei geschrieben."},
+    {1244, "Abgebrochen; es wurde nichts geschrieben."},
+    {1245,
+     "Die Datei:\n%s\nhat sich während der Konvertierung geändert (schreibt ein anderes Programm "
+     "noch daran?).\nSie wurde nicht ersetzt."},
+    {1246,
+     "Die Datei:\n%s\nenthält ein Bild, das größer ist als jedes echte Bild.\nEs wurde nichts "
+     "geschrieben."},
+    {1250, "Zugriff verweigert"},
+    {1251, "Der Datenträger ist voll"},
+    {1252, "Datei oder Ordner nicht gefunden"},
+    {1253, "Das Dateisystem ist schreibgeschützt"},
+    {1254, "Es ist ein Ordner"},
+    {1255, "Ein-/Ausgabefehler"},
+    {1256, "Die Datei ist zu groß"},
+    {1257, "Der Name ist zu lang"},
+    {1258, "Systemfehler %d"},
+    {1259, "Es ist keine gewöhnliche Datei (ein FIFO, ein Gerät oder ein Socket)"},
+    {1260, "Die Datei würde 4 GiB überschreiten, das Höchstmaß einer RIFF-Form"},
+    {1270, "kann %s nicht öffnen: %r"},
+    {1271, "nicht genug Speicher zum Lesen von %s"},
+    {1272, "kann %s nicht anlegen: %r"},
+    {1273, "kann %s nicht schreiben: %r"},
+    {1274, "kann die Ausgabe nicht als %s ablegen: %r"},
+    {1275,
+     "%s hat sich während der Konvertierung geändert (schreibt ein anderes Programm noch daran?); "
+     "sie wurde nicht ersetzt"},
+    {1276, "%s: %r; es wurde nichts geschrieben"},
+    {1277, "%s ist keine lesbare AVI- oder WAVE-Datei"},
+    {1278, "%s hat bereits das QX62 Format; es wurde nichts geschrieben"},
+    {1279,
+     "kann %s nicht schreiben: %r; bitte eine Datei angeben, es wurde nichts gelesen oder "
+     "geschrieben"},
+    {1280,
+     "kann %s nicht schreiben: %r; eine Konvertierung braucht eine gewöhnliche Datei, es wurde "
+     "nichts gelesen oder geschrieben"},
+    {1300, "AVIQX62 -> AVI"},
+    {1301, "AVIQX62 -> AVI (Standbilder)"},
+    {1302, "AVI     -> AVIQX62"},
+    {1303, "AVI     -> AVIQX62 (Standbilder)"},
+    {1304, "AVI     -> AVI Standbilder"},
+    {1305, "AVI     -> Txt"},
+
+    {2020, "Anglais"},
+    {2021, "Allemand"},
+    {2022, "Français"},
+    {2101, "Inf&ormations sur clipmill..."},
+    {2201, "Des fichiers AVI(*.avi)|*.avi|Tous les fichiers (*.*)|*.*||"},
+    {2202, "Des fichiere de texte(*.txt)|*.txt|Tous les fichiers  (*.*)|*.*||"},
+    {2203, "Aucune information n'est disponible"},
+    {2204, "%4d images au total (%dx%d)  %s"},
+    {2205, "Longueur: %.2lf sec  (%.2lf [images/sec])"},
+    {2206, "Mémoire-tampon: %d [kB]"},
+    {2208, "%c%c%c%c      %d images au initial"},
+    {2209, "%.2lf sek  (%.2lf [images/sec])"},
+    {2210, "%d x %d   Couleurs: %s"},
+    {2211, "Mémoire-tampon: %d [kB]"},
+    {2212, "%c%c%c%c      %d images au initial"},
+    {2213, "%.2lf sek"},
+    {2214, "%s %d Hz %d [Bits/Sample]"},
+    {2215, "Mémoire-tampon: %d [kB]"},
+    {2216, "%4d images au total (initial %d)  %s"},
+    {2217, "Longueur: %.2lf sek  (%.2lf [images/sec])"},
+    {2218, "Dimensions: %d x %d"},
+    {2219, "Mémoire-tampon: %d [kB]"},
+    {2220, "Le fichier:\n%s\nn'a pas le format QX62 MJPG."},
+    {2221, "Le fichier:\n%s\nn'a pas le format QX63 MJPG."},
+    {2222, "Le fichier:\n%s\nne peut pas être ouvert pour l'écriture."},
+    {2223, "Le fichier:\n%s\nn'a pas de vidéo MJPG,\nne peut pas être converti."},
+    {2224, "\nConvertir quand même?"},
+    {2230, "Impossible de créer un fichier temporaire dans le dossier:\n%s"},
+    {2231, "Impossible de remplacer le fichier:\n%s"},
+    {2232, "Le fichier:\n%s\nse termine trop tôt; la sortie contient ce qui s'y trouvait."},
+    {2233, "Impossible d'ouvrir le fichier d'aide:\n%s"},
+    {2234, "Le fichier:\n%s\nne peut pas être ouvert pour la lecture."},
+    {2235, "Mémoire insuffisante pour lire:\n%s"},
+    {2236, "Impossible d'écrire:\n%s"},
+    {2237,
+     "Le fichier:\n%s\ncontient plus d'une forme RIFF.\nSeuls les fichiers d'une seule forme "
+     "peuvent être convertis; rien n'a été écrit."},
+    {2238, "La sortie:\n%s\nest un dossier. Veuillez indiquer un fichier."},
+    {2239, "Impossible de mettre la sortie en place sous:\n%s"},
+    {2240, "Écrit: %s (%d images)"},
+    {2241, "Fichier texte écrit: %s"},
+    {2242, "%s a déjà le format QX62; rien n'a été écrit."},
+    {2243, "%s n'est pas un fichier AVI ou WAVE; aucun fichier texte n'a été écrit."},
+    {2244, "Arrêté; rien n'a été écrit."},
+    {2245,
+     "Le fichier:\n%s\na changé pendant la conversion (un autre programme l'écrit-il encore?).\nIl "
+     "n'a pas été remplacé."},
+    {2246,
+     "Le fichier:\n%s\ncontient une image plus grande que toute image réelle.\nRien n'a été "
+     "écrit."},
+    {2250, "Permission refusée"},
+    {2251, "Le disque est plein"},
+    {2252, "Fichier ou dossier introuvable"},
+    {2253, "Le système de fichiers est en lecture seule"},
+    {2254, "C'est un dossier"},
+    {2255, "Erreur d'entrée/sortie"},
+    {2256, "Le fichier est trop grand"},
+    {2257, "Le nom est trop long"},
+    {2258, "Erreur système %d"},
+    {2259, "Ce n'est pas un fichier ordinaire (un FIFO, un périphérique ou un socket)"},
+    {2260, "Le fichier dépasserait 4 Gio, le maximum d'une forme RIFF"},
+    {2270, "impossible d'ouvrir %s: %r"},
+    {2271, "mémoire insuffisante pour lire %s"},
+    {2272, "impossible de créer %s: %r"},
+    {2273, "impossible d'écrire %s: %r"},
+    {2274, "impossible de mettre la sortie en place sous %s: %r"},
+    {2275,
+     "%s a changé pendant la conversion (un autre programme l'écrit-il encore?); il n'a pas été "
+     "remplacé"},
+    {2276, "%s: %r; rien n'a été écrit"},
+    {2277, "%s n'est pas un fichier AVI ou WAVE lisible"},
+    {2278, "%s a déjà le format QX62; rien n'a été écrit"},
+    {2279, "impossible d'écrire %s: %r; veuillez indiquer un fichier, rien n'a été lu ni écrit"},
+    {2280,
+     "impossible d'écrire %s: %r; une conversion a besoin d'un fichier ordinaire, rien n'a été lu "
+     "ni écrit"},
+    {2300, "AVIQX62 -> AVI"},
+    {2301, "AVIQX62 -> AVI (images)"},
+    {2302, "AVI     -> AVIQX62"},
+    {2303, "AVI     -> AVIQX62 (images)"},
+    {2304, "AVI     -> AVI images"},
+    {2305, "AVI     -> Txt"},
+};
+
+// Texts of the dialog layouts, by layout (template id + language base) and control.
+struct DialogEntry {
+  int layout;
+  int control;
+  const char* text;
+};
+
+constexpr DialogEntry kDialogTexts[] = {
+    // Main dialog, 102 / 1102 / 2102.
+    {102, kCaption, "Kovo RUV izadaveve"},
+    {102, kInputGroup, "Input File"},
+    {102, 1002, "Browse ..."},
+    {102, 1004, "&more ..."},
+    {102, kOutputGroup, "Output File"},
+    {102, 1008, "use input file"},
+    {102, 1005, "Browse ..."},
+    {102, 1000, "&Start"},
+    {1102, kCaption, "Kovo RUV izadaveve"},
+    {1102, kInputGroup, "Eingabe Datei"},
+    {1102, 1002, "Durchsuchen..."},
+    {1102, 1004, "&mehr ..."},
+    {1102, kOutputGroup, "Ausgabe Datei"},
+    {1102, 1008, "Eingabe Datei benutzen"},
+    {1102, 1005, "Durchsuchen..."},
+    {1102, 1000, "&Start"},
+    {2102, kCaption, "Kovo RUV izadaveve"},
+    {2102, kInputGroup, "Fichier d'entrée"},
+    {2102, 1002, "Parcourir..."},
+    {2102, 1004, "En&core..."},
+    {2102, kOutputGroup, "Fichier sortie"},
+    {2102, 1008, "Utilisier le fichier d'entrée"},
+    {2102, 1005, "Parcourir..."},
+    {2102, 1000, "&Démarrage"},
+    // About dialog, 100 / 1100 / 2100.
+    {100, kCaption, "About RUV izadaveve"},
+    {100, kAboutName, "Kovo RUV izadaveve"},
+    {100, kAboutFor, "for KovoVIDEO Editing Products"},
+    {100, kAboutVersion, "Win32 Version 4.0.0"},
+    {100, 1, "OK"},
+    {1100, kCaption, "Zu Ihrer Information"},
+    {1100, kAboutName, "Kovo RUV izadaveve"},
+    {1100, kAboutFor, "für KovoVIDEO Editing Produkte"},
+    {1100, kAboutVersion, "Win32 Version 4.0.0"},
+    {1100, 1, "OK"},
+    {2100, kCaption, "pour votre information"},
+    {2100, kAboutName, "Kovo RUV izadaveve"},
+    {2100, kAboutFor, "pour des produits KovoVIDEO Editing"},
+    {2100, kAboutVersion, "Win32 Version 4.0.0"},
+    {2100, 1, "OK"},
+    // Information dialog, 129 (English only).
+    {129, kCaption, "AVI-File Information"},
+    {129, kParameterGroup, "Parameter"},
+    {129, 1023, "Video"},
+    {129, 1022, "Audio"},
+};
+
+}  // namespace
+
+const char* DialogText(int layout, int control) {
+  for (const DialogEntry& entry : kDialogTexts) {
+    if (entry.layout == layout && entry.control == control) return entry.text;
+  }
+  return "";
+}
+
+int ReasonId(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return kReasonDenied;
+    case ENOSPC:
+    case EDQUOT:
+      return kReasonDiskFull;
+    case ENOENT:
+    case ENOTDIR:
+      return kReasonNotFound;
+    case EROFS:
+      return kReasonReadOnly;
+    case EISDIR:
+      return kReasonFolder;
+    case EIO:
+      return kReasonIo;
+    case EFBIG:
+      return kReasonTooLarge;
+    case ENAMETOOLONG:
+      return kReasonNameTooLong;
+    case platform::kErrorNotRegularFile:
+      return kReasonNotRegular;
+    case platform::kErrorRiffTooLarge:
+      return kReasonPastFourGiB;
+    default:
+      return kReasonOther;
+  }
+}
+
+std::string ReasonText(int error, int languageBase) {
+  const int id = ReasonId(error);
+  const char* text = LoadString(id + languageBase);
+  if (text == nullptr) return "";
+  if (id != kReasonOther) return text;
+  char buffer[80];
+  std::snprintf(buffer, sizeof buffer, text, error);
+  return buffer;
+}
+
+std::string MessageText(int id, const std::string& name, int languageBase) {
+  const char* text = LoadString(id + languageBase);
+  if (text == nullptr) return name;
+  std::string message;
+  // The texts hold at most one "%s" (the name) and no other conversion.
+  const char* at = std::strstr(text, "%s");
+  if (at == nullptr) return text;
+  message.assign(text, at);
+  message += name;
+  message += at + 2;
+  return message;
+}
+
+const char* LoadString(int id) {
+  const auto* end = std::end(kStrings);
+  const auto* found = std::lower_bound(std::begin(kStrings), end, id,
+                                       [](const Entry& e, int key) { return e.id < key; });
+  return found != end && found->id == id ? found->text : nullptr;
+}
+
+}  // namespace ui

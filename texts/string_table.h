@@ -1,0 +1,120 @@
+// The converter's string resources: every text that the conversion job, the
+// summary lines, the information dialog and the mode list show, in English
+// (identifier), German (identifier + 1000) and French (identifier + 2000).
+// Shared by clipmill and clipmill-cli. Texts are static; nothing is owned.
+#pragma once
+
+#include <string>
+
+#include "convert/job_messages.h"
+
+namespace ui {
+
+// Language bases: added to an English identifier to reach the other texts.
+constexpr int kEnglishBase = 0;
+constexpr int kGermanBase = 1000;
+constexpr int kFrenchBase = 2000;
+
+// Identifiers of the texts (English; add the base for the others).
+enum StringId : int {
+  kLanguageNames = 20,  // 20 English, 21 German, 22 French
+  kAboutMenuText = 101,
+  kAviFilter = 201,
+  kTextFilter = 202,
+  kNoInformation = 203,
+  kSummaryFrames = 204,
+  kSummaryLength = 205,
+  kSummaryBuffer = 206,
+  kVideoInitial = 208,
+  kVideoLength = 209,
+  kVideoSize = 210,
+  kVideoBuffer = 211,
+  kAudioInitial = 212,
+  kAudioLength = 213,
+  kAudioFormat = 214,
+  kAudioBuffer = 215,
+  kInfoFrames = 216,
+  kInfoLength = 217,
+  kInfoSize = 218,
+  kInfoBuffer = 219,
+  // The conversion job's messages, numbered where the job defines them.
+  kNotQx62 = convert::kMessageNotQx62,
+  kNotQx63 = convert::kMessageNotQx63,
+  kCannotWrite = convert::kMessageCannotWrite,
+  kNoMjpgVideo = convert::kMessageNoMjpgVideo,
+  kConvertAnyway = convert::kMessageConvertAnyway,
+  // Texts of the desktop program itself.
+  kCannotCreateTemporary = 230,
+  kCannotReplace = 231,
+  kInputEndedEarly = 232,
+  kNoHelpFile = 233,
+  kCannotRead = 234,
+  kOutOfMemory = 235,
+  kCannotWriteOutput = 236,
+  kMultipleForms = 237,
+  kOutputIsFolder = 238,
+  kCannotCommit = 239,
+  kWrittenLine = 240,  // "%s" the file, "%d" its frames
+  kMapWrittenLine = 241,
+  kAlreadyBoardLine = 242,
+  kNotReadableLine = 243,
+  kStoppedLine = 244,
+  kInputChanged = 245,
+  kInputRefused = 246,
+  // The system's reasons for a failure, in the table's own words.
+  kReasonDenied = 250,
+  kReasonDiskFull = 251,
+  kReasonNotFound = 252,
+  kReasonReadOnly = 253,
+  kReasonFolder = 254,
+  kReasonIo = 255,
+  kReasonTooLarge = 256,
+  kReasonNameTooLong = 257,
+  kReasonOther = 258,  // "%d" the system's error number
+  kReasonNotRegular = 259,
+  kReasonPastFourGiB = 260,
+  // One line for a terminal naming the file ("%s", quoted) and the cause of a
+  // failed or refused run; "%r" is the system's reason or the walker's account.
+  kLineCannotOpen = 270,
+  kLineOutOfMemory = 271,
+  kLineCannotCreate = 272,
+  kLineCannotWrite = 273,
+  kLineCannotCommit = 274,
+  kLineInputChanged = 275,
+  kLineInputRefused = 276,
+  kLineNotReadable = 277,
+  kLineAlreadyBoard = 278,
+  kLineOutputIsFolder = 279,
+  kLineNeedsRegularFile = 280,
+  kModeText = 300,  // 300 + mode number (convert::kModes)
+};
+
+// The text of `id` (identifier + language base), or none when there is no
+// such text. UTF-8.
+const char* LoadString(int id);
+
+// The string id (English) that words the system error number `error`.
+int ReasonId(int error);
+// That text in the language of `languageBase`, the number filled in.
+std::string ReasonText(int error, int languageBase);
+// Text `id` + `languageBase` with its "%s" replaced by `name` (no other
+// conversion is read, so a "%" in the name is harmless).
+std::string MessageText(int id, const std::string& name, int languageBase);
+
+// Dialog layouts ("templates"): the main dialog 102, the About dialog 100
+// (each + language base) and the information dialog 129 (English only).
+constexpr int kMainLayout = 102;
+constexpr int kAboutLayout = 100;
+constexpr int kInfoLayout = 129;
+// Pseudo control ids for texts that belong to no numbered control.
+constexpr int kCaption = -1;
+constexpr int kInputGroup = -2;
+constexpr int kOutputGroup = -3;
+constexpr int kAboutName = -4;
+constexpr int kAboutFor = -5;
+constexpr int kAboutVersion = -6;
+constexpr int kParameterGroup = -7;
+// The text of `control` in dialog layout `layout` (identifier + base), or "".
+const char* DialogText(int layout, int control);
+
+}  // namespace ui
