@@ -401,7 +401,7 @@ TEST_F(CliTest, AFileSizeLimitEndsTheRunCleanly) {
   const Outcome outcome = RunCommand({"prlimit", "--fsize=" + std::to_string(clip.size() / 2),
                                       CLIPMILL_CLI, "convert", "0", "clip.avi", "out.avi"});
   EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
-  EXPECT_NE(outcome.err.find("cannot write 'out.avi': File too large"), std::string::npos)
+  EXPECT_NE(outcome.err.find("cannot write 'out.avi': The file is too large"), std::string::npos)
       << outcome.err;
   EXPECT_FALSE(fs::exists(dir_ / "out.avi"));
   EXPECT_FALSE(TemporaryFilesLeft(dir_));

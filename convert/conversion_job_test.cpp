@@ -276,7 +276,7 @@ TEST_F(ConversionJobTest, LeftoversOfKilledRunsGoAndNothingElse) {
   WriteText(Path("notes.part"), "the user's");
   fs::create_symlink(Path("elsewhere/keep.txt"), Path(dead + "link.part"));
   ConversionJob job(&host_, &progress_);
-  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("out.avi"), 0), 1) << job.failureText();
+  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("out.avi"), 0).outcome, JobOutcome::kDone);
   EXPECT_FALSE(fs::exists(Path(dead + "abc.part")));
   EXPECT_TRUE(fs::exists(Path(alive + "abc.part")));
   EXPECT_TRUE(fs::exists(Path(".clipmill-otherhost-" + std::to_string(child) + "-abc.part")));
@@ -291,8 +291,9 @@ TEST_F(ConversionJobTest, AFileTheUserMayNotWriteIsRefused) {
   if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
   ASSERT_EQ(chmod(Path("clip.avi").c_str(), 0444), 0);
   ConversionJob job(&host_, &progress_);
-  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("clip.avi"), 0), 0);
-  EXPECT_NE(job.failureText().find("Permission denied"), std::string::npos) << job.failureText();
+  const JobResult result = job.Execute(Path("clip.avi"), Path("clip.avi"), 0);
+  EXPECT_EQ(result.outcome, JobOutcome::kFailed);
+  EXPECT_EQ(result.error, EACCES);
   EXPECT_EQ(fs::file_size(Path("clip.avi")), clip_.size());
   EXPECT_TRUE(host_.shown.empty()) << "refused before the input was read";
 }
