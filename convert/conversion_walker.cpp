@@ -37,9 +37,32 @@ bool ConversionWalker::Run(const std::string& input, FieldMode fieldMode,
   flavourName_ = flavourName;
   flavourName_.resize(kFlavourNameSize, ' ');
   outputName_ = output;
-  layout_ = PlanLayout(input);
+  {
+    riff::RiffFile file;
+    layout_ = file.Open(input, platform::MMIO_DENYWRITE) ? PlanLayout(file)
+                                                         : riff::RiffWriter::FormLayout{};
+  }
   writer_.SetLayout(layout_);
-  int result = RiffWalker::Run(input, platform::MMIO_EXCLUSIVE);
+  return Finish(RiffWalker::Run(input, platform::MMIO_EXCLUSIVE));
+}
+
+bool ConversionWalker::Run(std::unique_ptr<platform::MmioStorage> input, FieldMode fieldMode,
+                           const std::string& flavourName) {
+  fieldMode_ = fieldMode;
+  flavourName_ = flavourName;
+  flavourName_.resize(kFlavourNameSize, ' ');
+  riff::RiffFile file;
+  if (!file.Open(std::move(input), platform::MMIO_DENYWRITE)) {
+    set_status(kStatusFileError);
+    return false;
+  }
+  layout_ = PlanLayout(file);
+  writer_.SetLayout(layout_);
+  return Finish(Walk(file));
+}
+
+bool ConversionWalker::Finish(int walked) {
+  int result = walked;
   if (result && !cancelled() && (inputEndedEarly() || layout_.joinForms)) {
     // What was copied is finished into a valid file: every open list gets
     // its true size, the movie list its index, the headers their counts.
@@ -52,12 +75,11 @@ bool ConversionWalker::Run(const std::string& input, FieldMode fieldMode,
   return result != 0;
 }
 
-riff::RiffWriter::FormLayout ConversionWalker::PlanLayout(const std::string& input) const {
+riff::RiffWriter::FormLayout ConversionWalker::PlanLayout(riff::RiffFile& file) const {
   // A look at the top of the input: how many forms it has and how many
   // frames it claims, without reading the movie data.
-  riff::RiffFile file;
   riff::RiffWriter::FormLayout layout;
-  if (!file.Open(input, platform::MMIO_DENYWRITE)) return layout;
+  file.Seek(0, platform::SEEK_FROM_START);
   int forms = 0;
   int64_t frames = 0;
   ChunkRecord top;

@@ -43,6 +43,10 @@ class ConversionWalker : public riff::RiffWalker, public JpegSegmentWalker {
   // output is then finished as a valid, shorter file).
   bool Run(const std::string& input, FieldMode fieldMode, const std::string& flavourName,
            const std::string& output);
+  // The same with the input in `input` in place of a file (tests, fuzzing);
+  // the output goes where SetOutputStorage says.
+  bool Run(std::unique_ptr<platform::MmioStorage> input, FieldMode fieldMode,
+           const std::string& flavourName);
   // Writes the output to `storage` in place of a file (tests).
   void SetOutputStorage(std::unique_ptr<platform::MmioStorage> storage) {
     outputStorage_ = std::move(storage);
@@ -92,7 +96,9 @@ class ConversionWalker : public riff::RiffWalker, public JpegSegmentWalker {
   // How the output's forms are laid out, from a look at the input's top:
   // one form as the input has it; the input's forms joined into one when it
   // has several; OpenDML forms when the output may not fit in one.
-  riff::RiffWriter::FormLayout PlanLayout(const std::string& input) const;
+  riff::RiffWriter::FormLayout PlanLayout(riff::RiffFile& file) const;
+  // Ends a run whose walk gave `walked`: finishes and closes the output.
+  bool Finish(int walked);
   // The input's own OpenDML index chunks ("odml", "indx", "ix##").
   static bool IsInputIndex(const riff::ChunkRecord& chunk);
   // The input's later forms, their movie lists and its "idx1", which have

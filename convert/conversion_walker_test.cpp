@@ -156,15 +156,15 @@ class ConversionWalkerTest : public testing::Test {
  protected:
   void SetUp() override { dir_ = fixture::FreshTestFolder("conversion"); }
 
-  // Converts `input` and returns the output's bytes.
+  // Converts `input` in memory and returns the output's bytes.
   Bytes Convert(const Bytes& input, FieldMode mode, const std::string& flavour, bool* ok = nullptr,
                 riff::WalkProgress* progress = nullptr) {
-    const fs::path in = dir_ / "in.avi";
-    fixture::WriteFile(in.string(), input);
+    input_ = input;
     Bytes output;
     ConversionWalker walker(progress);
     walker.SetOutputStorage(std::make_unique<platform::MemoryStorage>(&output));
-    const bool result = walker.Run(in.string(), mode, flavour, "unused");
+    const bool result =
+        walker.Run(std::make_unique<platform::MemoryStorage>(&input_), mode, flavour);
     if (ok != nullptr) *ok = result;
     endedEarly_ = walker.inputEndedEarly();
     cancelled_ = walker.cancelled();
@@ -172,6 +172,7 @@ class ConversionWalkerTest : public testing::Test {
   }
 
   fs::path dir_;
+  Bytes input_;
   bool endedEarly_ = false;
   bool cancelled_ = false;
 };

@@ -34,6 +34,10 @@ MapWriter::MapWriter(riff::WalkProgress* progress, const std::string& outputName
   text_.Create(outputName);
 }
 
+MapWriter::MapWriter(riff::WalkProgress* progress, std::string* output) : progress_(progress) {
+  text_.CreateInMemory(output);
+}
+
 void MapWriter::WriteText(std::string_view text) {
   if (!text_.Write(text)) throw riff::FileError("cannot write the map", text_.error());
 }

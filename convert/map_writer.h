@@ -24,6 +24,9 @@ class MapWriter : public riff::RiffWalker {
  public:
   // Creates (or truncates) the text file `outputName` at once.
   MapWriter(riff::WalkProgress* progress, const std::string& outputName);
+  // Writes the map into `*output` (tests, fuzzing), which must outlive the
+  // walk.
+  MapWriter(riff::WalkProgress* progress, std::string* output);
 
   // False when the text file could not be created; outputError() says why.
   bool outputOpen() const { return text_.IsOpen() || ended_; }

@@ -42,12 +42,11 @@ class MapWriterTest : public testing::Test {
     riff::RiffFile file;
     EXPECT_TRUE(
         file.Open(std::make_unique<platform::MemoryStorage>(&bytes_), platform::MMIO_DENYWRITE));
-    const std::string output = (dir_ / "map.txt").string();
-    MapWriter map(progress, output);
+    std::string text;
+    MapWriter map(progress, &text);
     const int walked = map.Walk(file);
     if (result != nullptr) *result = walked;
     cancelled_ = map.cancelled();
-    const std::string text = fixture::ReadText(output);
     EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1) << "lines must end in CR LF";
     return WithoutCarriageReturns(text);
   }

@@ -40,11 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ui::SummarizeInput(name, true, 0);
   ui::DescribeFile(name, 0);
 
+  close(fd);
+
+  std::vector<uint8_t> input(data, data + size);
   std::vector<uint8_t> output;
   convert::ConversionWalker walker(nullptr);
   walker.SetOutputStorage(std::make_unique<platform::MemoryStorage>(&output, 64 << 20));
   const convert::FieldMode mode = kModes[size == 0 ? 0 : data[0] % 4];
-  walker.Run(name, mode, size != 0 && (data[0] & 4) ? "QX62" : "QX63", "unused");
-  close(fd);
+  walker.Run(std::make_unique<platform::MemoryStorage>(&input), mode,
+             size != 0 && (data[0] & 4) ? "QX62" : "QX63");
   return 0;
 }

@@ -2,9 +2,6 @@
 // is that no input crashes, reads outside a buffer or allocates more than it
 // holds, and that the map stays linear in the input: no input makes the map
 // grow faster than its own size (deep nesting once made it quadratic).
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,14 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!file.Open(std::make_unique<platform::MemoryStorage>(&bytes), platform::MMIO_DENYWRITE)) {
     return 0;
   }
-  const int fd = memfd_create("map", 0);
-  if (fd < 0) return 0;
+  std::string map;
   {
-    convert::MapWriter map(nullptr, "/proc/self/fd/" + std::to_string(fd));
-    map.Walk(file);
+    convert::MapWriter writer(nullptr, &map);
+    writer.Walk(file);
   }
-  const off_t mapSize = lseek(fd, 0, SEEK_END);
-  close(fd);
-  if (static_cast<size_t>(mapSize) > kMapBytesAtLeast + kMapBytesPerInputByte * size) std::abort();
+  if (map.size() > kMapBytesAtLeast + kMapBytesPerInputByte * size) std::abort();
   return 0;
 }

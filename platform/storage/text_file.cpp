@@ -33,8 +33,15 @@ bool TextFile::Create(const std::string& name) {
   return true;
 }
 
+void TextFile::CreateInMemory(std::string* text) {
+  Close();
+  error_ = 0;
+  text->clear();
+  memory_ = text;
+}
+
 bool TextFile::Write(std::string_view text) {
-  if (fd_ < 0 || error_ != 0) return false;
+  if (!IsOpen() || error_ != 0) return false;
   for (char c : text) {
     if (c == '\n') pending_.push_back('\r');
     pending_.push_back(c);
@@ -43,6 +50,11 @@ bool TextFile::Write(std::string_view text) {
 }
 
 bool TextFile::Flush() {
+  if (memory_ != nullptr) {
+    memory_->append(pending_);
+    pending_.clear();
+    return true;
+  }
   size_t done = 0;
   while (done < pending_.size() && error_ == 0) {
     ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
@@ -58,6 +70,11 @@ bool TextFile::Flush() {
 }
 
 bool TextFile::Close() {
+  if (memory_ != nullptr) {
+    Flush();
+    memory_ = nullptr;
+    return true;
+  }
   if (fd_ < 0) return error_ == 0;
   Flush();
   if (::close(fd_) != 0 && error_ == 0) error_ = errno;

@@ -19,7 +19,10 @@ class TextFile {
 
   // Creates or truncates `name` for writing. False with error() set on failure.
   bool Create(const std::string& name);
-  bool IsOpen() const { return fd_ >= 0; }
+  // Writes into `*text` in place of a file (tests, fuzzing). `text` must
+  // outlive the writing.
+  void CreateInMemory(std::string* text);
+  bool IsOpen() const { return fd_ >= 0 || memory_ != nullptr; }
   // Appends `text`, turning "\n" into "\r\n". False once a write has failed.
   bool Write(std::string_view text);
   // Writes out what is buffered and closes; false if anything was lost.
@@ -31,6 +34,7 @@ class TextFile {
   bool Flush();
 
   int fd_ = -1;
+  std::string* memory_ = nullptr;
   int error_ = 0;
   std::string pending_;
 };
