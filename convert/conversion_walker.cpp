@@ -39,7 +39,7 @@ bool ConversionWalker::Run(const std::string& input, FieldMode fieldMode,
   outputName_ = output;
   layout_ = PlanLayout(input);
   writer_.SetLayout(layout_);
-  int result = RiffWalker::Run(input, platform::MMIO_EXCLUSIVE);
+  int result = RiffWalker::Run(input, riff::OpenMode::kReadExclusive);
   if (result && !cancelled() && (inputEndedEarly() || layout_.joinForms)) {
     // What was copied is finished into a valid file: every open list gets
     // its true size, the movie list its index, the headers their counts.
@@ -57,7 +57,7 @@ riff::RiffWriter::FormLayout ConversionWalker::PlanLayout(const std::string& inp
   // frames it claims, without reading the movie data.
   riff::RiffFile file;
   riff::RiffWriter::FormLayout layout;
-  if (!file.Open(input, platform::MMIO_DENYWRITE)) return layout;
+  if (!file.Open(input, riff::OpenMode::kRead)) return layout;
   int forms = 0;
   int64_t frames = 0;
   ChunkRecord top;

@@ -41,7 +41,7 @@ class MapWriterTest : public testing::Test {
     bytes_ = std::move(bytes);
     riff::RiffFile file;
     EXPECT_TRUE(
-        file.Open(std::make_unique<platform::MemoryStorage>(&bytes_), platform::MMIO_DENYWRITE));
+        file.Open(std::make_unique<platform::MemoryStorage>(&bytes_), riff::OpenMode::kRead));
     const std::string output = (dir_ / "map.txt").string();
     MapWriter map(progress, output);
     const int walked = map.Walk(file);
@@ -88,7 +88,7 @@ TEST_F(MapWriterTest, ExampleMapComesOutByteForByte) {
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(dir_);
   MapWriter map(nullptr, "map.txt");
-  EXPECT_EQ(map.Run(name, platform::MMIO_DENYWRITE), 1);
+  EXPECT_EQ(map.Run(name, riff::OpenMode::kRead), 1);
   std::filesystem::current_path(previous);
 
   const std::string expected =
@@ -210,8 +210,7 @@ TEST_F(MapWriterTest, EscapeEndsTheMapAfterTheCurrentChunk) {
 TEST_F(MapWriterTest, WriteFailureFailsTheWalk) {
   bytes_ = ExampleFile();
   riff::RiffFile file;
-  ASSERT_TRUE(
-      file.Open(std::make_unique<platform::MemoryStorage>(&bytes_), platform::MMIO_DENYWRITE));
+  ASSERT_TRUE(file.Open(std::make_unique<platform::MemoryStorage>(&bytes_), riff::OpenMode::kRead));
   MapWriter map(nullptr, "/dev/full");
   EXPECT_EQ(map.Walk(file), 0);
   EXPECT_EQ(map.status(), riff::RiffWalker::kStatusFileError);
@@ -223,8 +222,7 @@ TEST_F(MapWriterTest, OutputThatCannotBeCreatedFailsTheWalk) {
   EXPECT_FALSE(map.outputOpen());
   bytes_ = ExampleFile();
   riff::RiffFile file;
-  ASSERT_TRUE(
-      file.Open(std::make_unique<platform::MemoryStorage>(&bytes_), platform::MMIO_DENYWRITE));
+  ASSERT_TRUE(file.Open(std::make_unique<platform::MemoryStorage>(&bytes_), riff::OpenMode::kRead));
   EXPECT_EQ(map.Walk(file), 0);
   EXPECT_EQ(map.status(), riff::RiffWalker::kStatusCannotCreateOutput);
 }

@@ -54,9 +54,7 @@ TEST_F(SettingsTest, LanguageComesFromTheStoredChoiceElseTheSystem) {
   LanguageSetting german;
   german.SelectCode(7);
   ASSERT_TRUE(german.StoreChoice());
-  char stored[80] = {};
-  ASSERT_TRUE(Settings::Language().Load(stored, sizeof stored));
-  EXPECT_STREQ(stored, "GER");
+  EXPECT_EQ(Settings::Language().LoadText(Settings::kLongestLanguageTag), "GER");
 }
 
 // Both front ends take the language from the locale through the one table.
@@ -93,16 +91,13 @@ TEST(LanguageTable, TheLocaleChoosesTheLanguage) {
 TEST_F(SettingsTest, TextsOverAHundredCharactersAreNotStored) {
   ASSERT_TRUE(Settings::LastDirectory().StoreText(std::string(100, 'a')));
   EXPECT_FALSE(Settings::LastDirectory().StoreText(std::string(101, 'b')));
-  char folder[256] = {};
-  ASSERT_TRUE(Settings::LastDirectory().Load(folder, sizeof folder));
-  EXPECT_EQ(std::string(folder), std::string(100, 'a'));
-  // A value larger than the buffer is not read.
-  char small[10];
-  EXPECT_FALSE(Settings::LastDirectory().Load(small, sizeof small));
-  ASSERT_TRUE(Settings::Mode().StoreNumber(3));
-  uint8_t mode[4] = {};
-  ASSERT_TRUE(Settings::Mode().Load(mode, 4));
-  EXPECT_EQ(mode[0], 3);
+  EXPECT_EQ(Settings::LastDirectory().LoadText(Settings::kLongestFolder), std::string(100, 'a'));
+  // A text longer than the reader takes is not read; one that fits exactly is.
+  EXPECT_EQ(Settings::LastDirectory().LoadText(99), std::nullopt);
+  EXPECT_EQ(Settings::LastDirectory().LoadText(100), std::string(100, 'a'));
+  ASSERT_TRUE(Settings::Mode().StoreNumber(0x01020303));
+  EXPECT_EQ(Settings::Mode().LoadNumber(), 0x01020303u);
+  EXPECT_EQ(Settings::LastOutputDir().LoadNumber(), std::nullopt);
 }
 
 TEST(StringTable, EveryLanguageHasItsTexts) {
