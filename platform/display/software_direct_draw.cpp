@@ -48,27 +48,6 @@ SoftwareDirectDraw::~SoftwareDirectDraw() {
   display.RemoveDirectDraw();
 }
 
-HRESULT SoftwareDirectDraw::QueryInterface(REFIID iid, void** out) {
-  if (out == nullptr) return E_POINTER;
-  if (iid != IID_IUnknown) {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  *out = static_cast<IUnknown*>(this);
-  return S_OK;
-}
-
-ULONG SoftwareDirectDraw::AddRef() {
-  return ++references_;
-}
-
-ULONG SoftwareDirectDraw::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT SoftwareDirectDraw::SetCooperativeLevel(HWND window, DWORD flags) {
   SoftwareDisplay& display = SoftwareDisplay::Get();
   HRESULT arranged = DD_OK;

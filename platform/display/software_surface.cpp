@@ -80,27 +80,6 @@ SoftwareSurface::~SoftwareSurface() {
   owner_->Release();
 }
 
-HRESULT SoftwareSurface::QueryInterface(REFIID iid, void** out) {
-  if (out == nullptr) return E_POINTER;
-  if (iid != IID_IUnknown) {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  *out = static_cast<IUnknown*>(this);
-  return S_OK;
-}
-
-ULONG SoftwareSurface::AddRef() {
-  return ++references_;
-}
-
-ULONG SoftwareSurface::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
-}
-
 uint8_t* SoftwareSurface::memory() {
   return primary() ? SoftwareDisplay::Get().framebuffer() : overlayMemory_.data();
 }

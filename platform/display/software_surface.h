@@ -15,12 +15,13 @@
 
 #include "platform/display/direct_draw.h"
 #include "platform/display/display_control.h"
+#include "platform/display/software_object.h"
 
 namespace platform {
 
 class SoftwareDirectDraw;
 
-class SoftwareSurface final : public IDirectDrawSurface {
+class SoftwareSurface final : public SoftwareObject<IDirectDrawSurface, SoftwareSurface> {
  public:
   // The primary surface of `owner`.
   static SoftwareSurface* MakePrimary(SoftwareDirectDraw* owner);
@@ -29,12 +30,6 @@ class SoftwareSurface final : public IDirectDrawSurface {
   static SoftwareSurface* MakeOverlay(SoftwareDirectDraw* owner, DWORD width, DWORD height,
                                       DWORD fourCC, HRESULT* result);
 
-  SoftwareSurface(const SoftwareSurface&) = delete;
-  SoftwareSurface& operator=(const SoftwareSurface&) = delete;
-
-  HRESULT QueryInterface(REFIID iid, void** out) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
   HRESULT UpdateOverlay(RECT* source, IDirectDrawSurface* destinationSurface, RECT* destination,
                         DWORD flags, DDOVERLAYFX* effects) override;
   HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key) override;
@@ -52,6 +47,7 @@ class SoftwareSurface final : public IDirectDrawSurface {
   void ComposeInto(display_control::ScreenImage& image) const;
 
  private:
+  friend class SoftwareObject<IDirectDrawSurface, SoftwareSurface>;
   SoftwareSurface(SoftwareDirectDraw* owner, DWORD width, DWORD height, DWORD fourCC);
   ~SoftwareSurface();
 
@@ -63,7 +59,6 @@ class SoftwareSurface final : public IDirectDrawSurface {
   uint32_t SourcePixel(DWORD x, DWORD y) const;
 
   SoftwareDirectDraw* owner_;
-  ULONG references_ = 1;
   DWORD width_;
   DWORD height_;
   DWORD fourCC_;  // 0 for the primary surface
