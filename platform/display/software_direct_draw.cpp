@@ -2,14 +2,11 @@
 
 #include <cstring>
 
-#include "platform/display/display_control.h"
 #include "platform/display/gdi.h"
 #include "platform/display/software_display.h"
 #include "platform/display/software_surface.h"
 
 namespace platform {
-
-using display_control::DisplayCall;
 
 namespace {
 

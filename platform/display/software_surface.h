@@ -14,12 +14,15 @@
 #include <vector>
 
 #include "platform/display/direct_draw.h"
-#include "platform/display/display_control.h"
+#include "platform/display/software_display.h"
 #include "platform/display/software_object.h"
 
 namespace platform {
 
 class SoftwareDirectDraw;
+
+// The colour (0x00RRGGBB) of one video pixel Y, U, V (studio range).
+uint32_t RgbFromYuv(uint8_t y, uint8_t u, uint8_t v);
 
 class SoftwareSurface final : public SoftwareObject<IDirectDrawSurface, SoftwareSurface> {
  public:
@@ -44,7 +47,7 @@ class SoftwareSurface final : public SoftwareObject<IDirectDrawSurface, Software
   bool shown() const { return shown_; }
 
   // Draws this overlay into `image` (the screen as shown) if it is shown.
-  void ComposeInto(display_control::ScreenImage& image) const;
+  void ComposeInto(ScreenImage& image) const;
 
  private:
   friend class SoftwareObject<IDirectDrawSurface, SoftwareSurface>;
