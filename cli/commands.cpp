@@ -225,7 +225,7 @@ std::string TakeOptions(std::vector<std::string>* args, Options* options) {
 // "WAVE"; otherwise prints why and returns false.
 bool CheckRiffInput(const std::string& name, int languageBase) {
   riff::RiffFile file;
-  if (!file.Open(name, platform::MMIO_DENYWRITE)) {
+  if (!file.Open(name, riff::OpenMode::kRead)) {
     Fail(ui::CannotOpenLine(name, file.openError(), languageBase));
     return false;
   }
@@ -379,7 +379,7 @@ int RunClassify(std::vector<std::string> args) {
   }
   if (args.size() != 1) return UsageError("classify takes INPUT", kClassifyUsage);
   riff::RiffFile file;
-  if (!file.Open(args[0], platform::MMIO_DENYWRITE)) {
+  if (!file.Open(args[0], riff::OpenMode::kRead)) {
     return Fail(ui::CannotOpenLine(args[0], file.openError(), cli::LanguageBaseFromLocale()));
   }
   file.Close();
@@ -391,7 +391,7 @@ int RunClassify(std::vector<std::string> args) {
 // Prints the summary and details of `input`.
 int ShowInfo(const std::string& input, int base) {
   riff::RiffFile file;
-  if (!file.Open(input, platform::MMIO_DENYWRITE)) {
+  if (!file.Open(input, riff::OpenMode::kRead)) {
     return Fail(ui::CannotOpenLine(input, file.openError(), base));
   }
   file.Close();

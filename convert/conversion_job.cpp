@@ -96,7 +96,7 @@ void ConversionJob::Run(const std::string& input, const std::string& output, con
   }
   {
     riff::RiffFile file;
-    if (!file.Open(input, platform::MMIO_DENYWRITE)) {
+    if (!file.Open(input, riff::OpenMode::kRead)) {
       return Fail(JobFailure::kCannotOpenInput, file.openError());
     }
   }
@@ -214,7 +214,7 @@ void ConversionJob::RunMap(const std::string& input, const std::string& output) 
   if (!out.Create()) return Fail(JobFailure::kCannotCreateOutput, out.error());
   host_->SetWaitCursor(true);
   MapWriter map(progress_, out.temporaryName());
-  const int walked = map.Run(input, platform::MMIO_DENYWRITE);
+  const int walked = map.Run(input, riff::OpenMode::kRead);
   host_->SetWaitCursor(false);
   if (!walked) return FailWalk(map, map.outputError());
   if (map.cancelled()) {

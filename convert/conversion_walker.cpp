@@ -39,11 +39,11 @@ bool ConversionWalker::Run(const std::string& input, FieldMode fieldMode,
   outputName_ = output;
   {
     riff::RiffFile file;
-    layout_ = file.Open(input, platform::MMIO_DENYWRITE) ? PlanLayout(file)
-                                                         : riff::RiffWriter::FormLayout{};
+    layout_ =
+        file.Open(input, riff::OpenMode::kRead) ? PlanLayout(file) : riff::RiffWriter::FormLayout{};
   }
   writer_.SetLayout(layout_);
-  return Finish(RiffWalker::Run(input, platform::MMIO_EXCLUSIVE));
+  return Finish(RiffWalker::Run(input, riff::OpenMode::kReadExclusive));
 }
 
 bool ConversionWalker::Run(std::unique_ptr<platform::MmioStorage> input, FieldMode fieldMode,
@@ -52,7 +52,7 @@ bool ConversionWalker::Run(std::unique_ptr<platform::MmioStorage> input, FieldMo
   flavourName_ = flavourName;
   flavourName_.resize(kFlavourNameSize, ' ');
   riff::RiffFile file;
-  if (!file.Open(std::move(input), platform::MMIO_DENYWRITE)) {
+  if (!file.Open(std::move(input), riff::OpenMode::kRead)) {
     set_status(kStatusFileError);
     return false;
   }

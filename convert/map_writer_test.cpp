@@ -41,7 +41,7 @@ class MapWriterTest : public testing::Test {
     bytes_ = std::move(bytes);
     riff::RiffFile file;
     EXPECT_TRUE(
-        file.Open(std::make_unique<platform::MemoryStorage>(&bytes_), platform::MMIO_DENYWRITE));
+        file.Open(std::make_unique<platform::MemoryStorage>(&bytes_), riff::OpenMode::kRead));
     std::string text;
     MapWriter map(progress, &text);
     const int walked = map.Walk(file);
@@ -87,7 +87,7 @@ TEST_F(MapWriterTest, ExampleMapComesOutByteForByte) {
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(dir_);
   MapWriter map(nullptr, "map.txt");
-  EXPECT_EQ(map.Run(name, platform::MMIO_DENYWRITE), 1);
+  EXPECT_EQ(map.Run(name, riff::OpenMode::kRead), 1);
   std::filesystem::current_path(previous);
 
   const std::string expected =
@@ -209,8 +209,7 @@ TEST_F(MapWriterTest, EscapeEndsTheMapAfterTheCurrentChunk) {
 TEST_F(MapWriterTest, WriteFailureFailsTheWalk) {
   bytes_ = ExampleFile();
   riff::RiffFile file;
-  ASSERT_TRUE(
-      file.Open(std::make_unique<platform::MemoryStorage>(&bytes_), platform::MMIO_DENYWRITE));
+  ASSERT_TRUE(file.Open(std::make_unique<platform::MemoryStorage>(&bytes_), riff::OpenMode::kRead));
   MapWriter map(nullptr, "/dev/full");
   EXPECT_EQ(map.Walk(file), 0);
   EXPECT_EQ(map.status(), riff::RiffWalker::kStatusFileError);
@@ -222,8 +221,7 @@ TEST_F(MapWriterTest, OutputThatCannotBeCreatedFailsTheWalk) {
   EXPECT_FALSE(map.outputOpen());
   bytes_ = ExampleFile();
   riff::RiffFile file;
-  ASSERT_TRUE(
-      file.Open(std::make_unique<platform::MemoryStorage>(&bytes_), platform::MMIO_DENYWRITE));
+  ASSERT_TRUE(file.Open(std::make_unique<platform::MemoryStorage>(&bytes_), riff::OpenMode::kRead));
   EXPECT_EQ(map.Walk(file), 0);
   EXPECT_EQ(map.status(), riff::RiffWalker::kStatusCannotCreateOutput);
 }

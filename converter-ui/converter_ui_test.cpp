@@ -326,9 +326,8 @@ class ConverterUiTest : public QObject {
       QCOMPARE(names, (QStringList{"Anglais", "Allemand", "Français"}));
       QCOMPARE(about.languageList()->currentText(), QString("Français"));
     }
-    char stored[80] = {};
-    QVERIFY(ui::Settings::Language().Load(stored, sizeof stored));
-    QCOMPARE(QString(stored), QString("FRE"));
+    QCOMPARE(ui::Settings::Language().LoadText(ui::Settings::kLongestLanguageTag),
+             std::optional<std::string>("FRE"));
     QCoreApplication::processEvents();  // the posted restart
     QCOMPARE(dialog.result(), MainDialog::kRestartResult);
     dialog.LoadTexts();
@@ -349,9 +348,7 @@ class ConverterUiTest : public QObject {
       emit dialog.modeList()->activated(3);
       dialog.reject();
     }
-    uint8_t mode[4] = {};
-    QVERIFY(ui::Settings::Mode().Load(mode, 4));
-    QCOMPARE(int{mode[0]}, 3);
+    QCOMPARE(ui::Settings::Mode().LoadNumber(), std::optional<uint32_t>(3));
     ConverterApp app({});
     MainDialog dialog(&app);
     dialog.show();
@@ -429,9 +426,9 @@ class ConverterUiTest : public QObject {
     QCOMPARE(dialog.inputEdit()->text(), board_);
     QCOMPARE(QString::fromStdString(dialog.inputName()), board_);
     QVERIFY(dialog.summaryLine(0)->text().contains("(320x480)"));
-    char folder[256] = {};
-    QVERIFY(ui::Settings::LastDirectory().Load(folder, sizeof folder));
-    QCOMPARE(QString(folder), dir_.path());
+    const auto folder = ui::Settings::LastDirectory().LoadText(ui::Settings::kLongestFolder);
+    QVERIFY(folder.has_value());
+    QCOMPARE(QString::fromStdString(*folder), dir_.path());
 
     dialog.modeList()->setCurrentIndex(5);
     emit dialog.modeList()->activated(5);
@@ -449,8 +446,9 @@ class ConverterUiTest : public QObject {
     QVERIFY(browseOutput != nullptr);
     QTest::mouseClick(browseOutput, Qt::LeftButton);
     QCOMPARE(dialog.outputEdit()->text(), map);
-    QVERIFY(ui::Settings::LastOutputDir().Load(folder, sizeof folder));
-    QCOMPARE(QString(folder), dir_.path());
+    const auto outputFolder = ui::Settings::LastOutputDir().LoadText(ui::Settings::kLongestFolder);
+    QVERIFY(outputFolder.has_value());
+    QCOMPARE(QString::fromStdString(*outputFolder), dir_.path());
 
     // A cancelled browse changes nothing.
     WhenModalOpens<QFileDialog>([](QFileDialog* browse) { browse->reject(); });

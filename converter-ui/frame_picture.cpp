@@ -101,7 +101,7 @@ Picture WeaveFields(const Picture& upper, const Picture& lower) {
 std::vector<uint8_t> ReadFirstFrame(const std::string& fileName) {
   riff::RiffFile file;
   riff::ChunkRecord form;
-  if (!file.Open(fileName, platform::MMIO_DENYWRITE) || !file.Descend(&form) || !form.IsRiff() ||
+  if (!file.Open(fileName, riff::OpenMode::kRead) || !file.Descend(&form) || !form.IsRiff() ||
       form.fccType != riff::FourCC("AVI ")) {
     return {};
   }

@@ -47,7 +47,6 @@
 namespace ui {
 namespace {
 
-constexpr uint32_t kFolderBuffer = 256;
 constexpr QSize kPictureBox(176, 144);
 
 QString Text(int layoutId, int control) {
@@ -87,12 +86,10 @@ QString QtFilter(const QString& filter) {
   return out.join(";;");
 }
 
-// Reads a folder setting into a 256-byte buffer and makes it current.
+// Reads a folder setting and makes it current.
 void EnterStoredFolder(const RegistryValue& setting) {
-  char folder[kFolderBuffer] = {};
-  if (setting.Load(folder, sizeof folder)) {
-    folder[sizeof folder - 1] = '\0';
-    QDir::setCurrent(QString::fromUtf8(folder));
+  if (const auto folder = setting.LoadText(Settings::kLongestFolder)) {
+    QDir::setCurrent(QString::fromStdString(*folder));
   }
 }
 
@@ -234,11 +231,7 @@ void MainDialog::Initialise() {
   outputName_.clear();
   useInputFile_ = !useInputFile_;
   ToggleUseInput();
-  uint8_t mode[4] = {};
-  modeIndex_ = Settings::Mode().Load(mode, sizeof mode)
-                   ? static_cast<int>(mode[0] | mode[1] << 8 | mode[2] << 16 |
-                                      static_cast<uint32_t>(mode[3]) << 24)
-                   : 0;
+  modeIndex_ = static_cast<int>(Settings::Mode().LoadNumber().value_or(0));
   modeList_->clear();
   for (const convert::ModeInfo& entry : convert::kModes) {
     modeList_->addItem(String(kModeText + entry.number()));
@@ -277,7 +270,7 @@ int MainDialog::InputNameError(const std::string& text) {
   if (stat(text.c_str(), &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   riff::RiffFile file;
-  if (!file.Open(text, platform::MMIO_DENYWRITE))
+  if (!file.Open(text, riff::OpenMode::kRead))
     return file.openError() != 0 ? file.openError() : EIO;
   return 0;
 }

@@ -23,7 +23,7 @@ constexpr size_t kMapBytesAtLeast = 4096;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);
   riff::RiffFile file;
-  if (!file.Open(std::make_unique<platform::MemoryStorage>(&bytes), platform::MMIO_DENYWRITE)) {
+  if (!file.Open(std::make_unique<platform::MemoryStorage>(&bytes), riff::OpenMode::kRead)) {
     return 0;
   }
   std::string map;

@@ -48,11 +48,9 @@ std::string Name(std::string text) {
 }
 
 std::string Tree() {
-  HKEY key = nullptr;
-  if (RegOpenKeyA(HKEY_CURRENT_USER, "Fuzz", &key) != ERROR_SUCCESS) return "<missing>";
-  std::string tree = kovoreg::CanonicalTree(key);
-  RegCloseKey(key);
-  return tree;
+  ScopedKey key;
+  if (RegOpenKeyA(HKEY_CURRENT_USER, "Fuzz", key.Receive()) != ERROR_SUCCESS) return "<missing>";
+  return kovoreg::CanonicalTree(key.get());
 }
 
 void Fail(const char* what, const std::string& detail) {
@@ -63,19 +61,20 @@ void Fail(const char* what, const std::string& detail) {
 void Build(Bytes* in) {
   RegistryTransaction transaction;
   if (transaction.Include(HKEY_CURRENT_USER) != ERROR_SUCCESS) Fail("store", "cannot write");
-  HKEY top = nullptr;
-  if (RegCreateKeyA(HKEY_CURRENT_USER, "Fuzz", &top) != ERROR_SUCCESS) Fail("store", "no top");
-  HKEY current = nullptr;
-  RegOpenKeyA(top, nullptr, &current);
+  ScopedKey top;
+  if (RegCreateKeyA(HKEY_CURRENT_USER, "Fuzz", top.Receive()) != ERROR_SUCCESS) {
+    Fail("store", "no top");
+  }
+  ScopedKey current;
+  RegOpenKeyA(top.get(), nullptr, current.Receive());
   while (!in->empty()) {
     const uint8_t op = in->Byte();
     if (op % 4 < 2) {
-      HKEY next = nullptr;
+      ScopedKey next;
       // Names with line breaks are refused by the store; the rest go in.
-      if (RegCreateKeyA(op % 4 == 0 ? top : current, Name(in->Text(12)).c_str(), &next) ==
-          ERROR_SUCCESS) {
-        RegCloseKey(current);
-        current = next;
+      if (RegCreateKeyA(op % 4 == 0 ? top.get() : current.get(), Name(in->Text(12)).c_str(),
+                        next.Receive()) == ERROR_SUCCESS) {
+        current = std::move(next);
       }
       continue;
     }
@@ -84,11 +83,12 @@ void Build(Bytes* in) {
     const uint8_t kind = in->Byte();
     const uint32_t type = kind < 200 ? kTypes[kind % 6] : kind;
     const std::string data = in->Text(op % 4 == 3 ? 255 : 6);
-    RegSetValueExA(current, name.c_str(), 0, type, reinterpret_cast<const uint8_t*>(data.data()),
+    RegSetValueExA(current.get(), name.c_str(), 0, type,
+                   reinterpret_cast<const uint8_t*>(data.data()),
                    static_cast<uint32_t>(data.size()));
   }
-  RegCloseKey(current);
-  RegCloseKey(top);
+  current.Reset();
+  top.Reset();
   if (transaction.Commit() != ERROR_SUCCESS) Fail("store", "commit failed");
 }
 

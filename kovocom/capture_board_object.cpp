@@ -39,27 +39,19 @@ const char* DriverOfCodec() {
 CaptureBoardObject::CaptureBoardObject(IUnknown* outer, ComponentModule* module)
     : ComObject(module), board_(outer != nullptr ? outer : this) {}
 
-CaptureBoardObject::~CaptureBoardObject() {
-  if (board_.driverHandle != 0) {
-    CallEntry(kCloseDriver, {Value(board_.driverHandle)});
-    board_.driverHandle = 0;
-  }
-}
-
 platform::IUnknown* CaptureBoardObject::OwnInterface(const platform::IID& iid) {
   return iid == IID_ICaptureBoard ? &board_ : nullptr;
 }
 
 HRESULT CaptureBoardObject::Board::OpenBoard(const char* boardName) {
-  if (driverHandle != 0 || boardName == nullptr) return kNo;
+  if (driver.held() || boardName == nullptr) return kNo;
   const BoardKind kind = KindOfBoard(boardName);
   if (kind == kNoBoard) return kNo;
   boardKind = kind;
-  const char* driver = kind == kBoardQX62 ? "KOVOQX62.DRV" : DriverOfCodec();
-  if (driver == nullptr) return kNo;
-  std::strncpy(driverFile, driver, sizeof driverFile - 1);
-  driverHandle = CallEntry(kOpenDriver, {Pointer(driverFile)});
-  return driverHandle != 0 ? kYes : kNo;
+  const char* file = kind == kBoardQX62 ? "KOVOQX62.DRV" : DriverOfCodec();
+  if (file == nullptr) return kNo;
+  std::strncpy(driverFile, file, sizeof driverFile - 1);
+  return driver.Open(kOpenDriver, {Pointer(driverFile)}) ? kYes : kNo;
 }
 
 HRESULT CaptureBoardObject::Board::CheckSupport(uint32_t number) {
@@ -95,27 +87,27 @@ HRESULT CaptureBoardObject::Board::CheckFormat(FormatRecord* record) {
 
 HRESULT CaptureBoardObject::Board::SubmitFormat(FormatRecord* record) {
   if (HRESULT refused = CheckFormat(record); refused != kYes) return refused;
-  return static_cast<HRESULT>(CallEntry(kSubmitFormat, {Value(driverHandle), Pointer(record)}));
+  return static_cast<HRESULT>(CallEntry(kSubmitFormat, {Value(driver.handle()), Pointer(record)}));
 }
 
 HRESULT CaptureBoardObject::Board::Request15(void* record) {
-  return static_cast<HRESULT>(CallEntry(kRequest15, {Value(driverHandle), Pointer(record)}));
+  return static_cast<HRESULT>(CallEntry(kRequest15, {Value(driver.handle()), Pointer(record)}));
 }
 
 HRESULT CaptureBoardObject::Board::Request13(void* record) {
-  return static_cast<HRESULT>(CallEntry(kRequest13, {Value(driverHandle), Pointer(record)}));
+  return static_cast<HRESULT>(CallEntry(kRequest13, {Value(driver.handle()), Pointer(record)}));
 }
 
 HRESULT CaptureBoardObject::Board::Request12(void* record) {
-  return static_cast<HRESULT>(CallEntry(kRequest12, {Value(driverHandle), Pointer(record)}));
+  return static_cast<HRESULT>(CallEntry(kRequest12, {Value(driver.handle()), Pointer(record)}));
 }
 
 HRESULT CaptureBoardObject::Board::Request1(void* record) {
-  return static_cast<HRESULT>(CallEntry(kRequest1, {Value(driverHandle), Pointer(record)}));
+  return static_cast<HRESULT>(CallEntry(kRequest1, {Value(driver.handle()), Pointer(record)}));
 }
 
 HRESULT CaptureBoardObject::Board::Request0(DWORD value) {
-  return static_cast<HRESULT>(CallEntry(kRequest0, {Value(driverHandle), Value(value)}));
+  return static_cast<HRESULT>(CallEntry(kRequest0, {Value(driver.handle()), Value(value)}));
 }
 
 }  // namespace kovocom

@@ -11,6 +11,7 @@
 #include "kovocom/com_object.h"
 #include "kovocom/kovo_component.h"
 #include "kovocom/nested_part.h"
+#include "kovocom/partner_link.h"
 
 namespace kovocom {
 
@@ -28,7 +29,7 @@ class CaptureBoardObject final : public ComObject {
  private:
   class Board final : public NestedPart<ICaptureBoard> {
    public:
-    explicit Board(IUnknown* controlling) : NestedPart(controlling) {}
+    explicit Board(IUnknown* controlling) : NestedPart(controlling), driver(kCloseDriver) {}
     HRESULT OpenBoard(const char* boardName) override;
     HRESULT Request15(void* record) override;
     HRESULT SubmitFormat(FormatRecord* record) override;
@@ -41,10 +42,10 @@ class CaptureBoardObject final : public ComObject {
 
     BoardKind boardKind = kNoBoard;
     char driverFile[20] = {};  // the driver's file name, zero-terminated
-    DWORD driverHandle = 0;    // 0 while no driver is open
+    PartnerLink driver;        // the open driver, if any
   };
 
-  ~CaptureBoardObject() override;
+  ~CaptureBoardObject() override = default;  // the links close with their parts
   IUnknown* OwnInterface(const platform::IID& iid) override;
 
   Board board_;

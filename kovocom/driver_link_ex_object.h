@@ -8,6 +8,7 @@
 #include "kovocom/com_object.h"
 #include "kovocom/kovo_component.h"
 #include "kovocom/nested_part.h"
+#include "kovocom/partner_link.h"
 
 namespace kovocom {
 
@@ -18,16 +19,16 @@ class DriverLinkExObject final : public ComObject {
  private:
   class Link final : public NestedPart<IDriverLinkEx> {
    public:
-    explicit Link(IUnknown* controlling) : NestedPart(controlling) {}
+    explicit Link(IUnknown* controlling) : NestedPart(controlling), link(kCloseDriverLinkEx) {}
     HRESULT Request5(void* record, void* secondRecord) override;
     HRESULT Request4(void* record, DWORD value) override;
     HRESULT Request7(void* record) override;
     HRESULT Request6(DWORD value) override;
 
-    DWORD linkHandle = 0;
+    PartnerLink link;
   };
 
-  ~DriverLinkExObject() override;
+  ~DriverLinkExObject() override = default;  // the links close with their parts
   IUnknown* OwnInterface(const platform::IID& iid) override;
 
   Link link_;

@@ -6,26 +6,19 @@ namespace kovocom {
 
 DriverLinkObject::DriverLinkObject(IUnknown* outer, ComponentModule* module)
     : ComObject(module), link_(outer != nullptr ? outer : this) {
-  link_.linkHandle = CallEntry(kOpenDriverLink, {});
-}
-
-DriverLinkObject::~DriverLinkObject() {
-  if (link_.linkHandle != 0) {
-    CallEntry(kCloseDriverLink, {Value(link_.linkHandle)});
-    link_.linkHandle = 0;
-  }
+  link_.link.Open(kOpenDriverLink);
 }
 
 platform::IUnknown* DriverLinkObject::OwnInterface(const platform::IID& iid) {
-  return iid == IID_IDriverLink && link_.linkHandle != 0 ? &link_ : nullptr;
+  return iid == IID_IDriverLink && link_.link.held() ? &link_ : nullptr;
 }
 
 HRESULT DriverLinkObject::Link::Request7(void* record) {
-  return static_cast<HRESULT>(CallEntry(kRequest7, {Value(linkHandle), Pointer(record)}));
+  return static_cast<HRESULT>(CallEntry(kRequest7, {Value(link.handle()), Pointer(record)}));
 }
 
 HRESULT DriverLinkObject::Link::Request6(DWORD value) {
-  return static_cast<HRESULT>(CallEntry(kRequest6, {Value(linkHandle), Value(value)}));
+  return static_cast<HRESULT>(CallEntry(kRequest6, {Value(link.handle()), Value(value)}));
 }
 
 }  // namespace kovocom

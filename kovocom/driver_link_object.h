@@ -8,6 +8,7 @@
 #include "kovocom/com_object.h"
 #include "kovocom/kovo_component.h"
 #include "kovocom/nested_part.h"
+#include "kovocom/partner_link.h"
 
 namespace kovocom {
 
@@ -18,14 +19,14 @@ class DriverLinkObject final : public ComObject {
  private:
   class Link final : public NestedPart<IDriverLink> {
    public:
-    explicit Link(IUnknown* controlling) : NestedPart(controlling) {}
+    explicit Link(IUnknown* controlling) : NestedPart(controlling), link(kCloseDriverLink) {}
     HRESULT Request7(void* record) override;
     HRESULT Request6(DWORD value) override;
 
-    DWORD linkHandle = 0;
+    PartnerLink link;
   };
 
-  ~DriverLinkObject() override;
+  ~DriverLinkObject() override = default;  // the links close with their parts
   IUnknown* OwnInterface(const platform::IID& iid) override;
 
   Link link_;

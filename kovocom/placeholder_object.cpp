@@ -6,18 +6,11 @@ namespace kovocom {
 
 PlaceholderObject::PlaceholderObject(IUnknown* outer, ComponentModule* module)
     : ComObject(module), placeholder_(outer != nullptr ? outer : this) {
-  placeholder_.linkHandle = CallEntry(kOpenPlaceholderLink, {});
-}
-
-PlaceholderObject::~PlaceholderObject() {
-  if (placeholder_.linkHandle != 0) {
-    CallEntry(kClosePlaceholderLink, {Value(placeholder_.linkHandle)});
-    placeholder_.linkHandle = 0;
-  }
+  placeholder_.link.Open(kOpenPlaceholderLink);
 }
 
 platform::IUnknown* PlaceholderObject::OwnInterface(const platform::IID& iid) {
-  return iid == IID_IPlaceholder && placeholder_.linkHandle != 0 ? &placeholder_ : nullptr;
+  return iid == IID_IPlaceholder && placeholder_.link.held() ? &placeholder_ : nullptr;
 }
 
 HRESULT PlaceholderObject::Placeholder::Reserved6(DWORD* out) {

@@ -8,6 +8,7 @@
 #include "kovocom/com_object.h"
 #include "kovocom/kovo_component.h"
 #include "kovocom/nested_part.h"
+#include "kovocom/partner_link.h"
 
 namespace kovocom {
 
@@ -18,7 +19,8 @@ class PlaceholderObject final : public ComObject {
  private:
   class Placeholder final : public NestedPart<IPlaceholder> {
    public:
-    explicit Placeholder(IUnknown* controlling) : NestedPart(controlling) {}
+    explicit Placeholder(IUnknown* controlling)
+        : NestedPart(controlling), link(kClosePlaceholderLink) {}
     HRESULT Reserved3(DWORD, DWORD, DWORD) override { return 0; }
     HRESULT Reserved4(DWORD, DWORD, DWORD) override { return 0; }
     HRESULT Reserved5() override { return 0; }
@@ -30,10 +32,10 @@ class PlaceholderObject final : public ComObject {
     HRESULT Reserved10() override { return 0; }
     HRESULT Reserved11() override { return 0; }
 
-    DWORD linkHandle = 0;
+    PartnerLink link;
   };
 
-  ~PlaceholderObject() override;
+  ~PlaceholderObject() override = default;  // the links close with their parts
   IUnknown* OwnInterface(const platform::IID& iid) override;
 
   Placeholder placeholder_;

@@ -24,16 +24,15 @@ std::string ClassIdText() {
 
 // Creates `path` and sets its default value to `value`; failures are ignored.
 void WriteKey(const std::string& path, const std::string& value) {
-  platform::HKEY key = nullptr;
+  platform::ScopedKey key;
   if (platform::RegCreateKeyExA(platform::HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr,
                                 platform::REG_OPTION_NON_VOLATILE, platform::KEY_ALL_ACCESS,
-                                nullptr, &key, nullptr) != platform::ERROR_SUCCESS) {
+                                nullptr, key.Receive(), nullptr) != platform::ERROR_SUCCESS) {
     return;
   }
-  platform::RegSetValueExA(key, nullptr, 0, platform::REG_SZ,
+  platform::RegSetValueExA(key.get(), nullptr, 0, platform::REG_SZ,
                            reinterpret_cast<const uint8_t*>(value.c_str()),
                            static_cast<uint32_t>(value.size() + 1));
-  platform::RegCloseKey(key);
 }
 
 }  // namespace

@@ -33,10 +33,9 @@ void Dump(HKEY key, const std::string& path, std::map<std::string, std::string>*
   }
   std::string child;
   for (uint32_t i = 0; RegEnumKey(key, i, &child) == ERROR_SUCCESS; ++i) {
-    HKEY sub = nullptr;
-    ASSERT_EQ(RegOpenKeyA(key, child.c_str(), &sub), ERROR_SUCCESS);
-    Dump(sub, path.empty() ? child : path + "\\" + child, out);
-    RegCloseKey(sub);
+    ScopedKey sub;
+    ASSERT_EQ(RegOpenKeyA(key, child.c_str(), sub.Receive()), ERROR_SUCCESS);
+    Dump(sub.get(), path.empty() ? child : path + "\\" + child, out);
   }
 }
 
@@ -89,10 +88,12 @@ TEST_F(RegistrationTest, UnregisterDeletesTheTenKeysAndToleratesTheirAbsence) {
 
   // A key that someone else put below the class key keeps that key.
   EXPECT_EQ(RunEntry("DllRegisterServer"), S_OK);
-  HKEY other = nullptr;
-  ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, (std::string(kClassKey) + "\\Other").c_str(), &other),
-            ERROR_SUCCESS);
-  RegCloseKey(other);
+  {
+    ScopedKey other;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CLASSES_ROOT, (std::string(kClassKey) + "\\Other").c_str(),
+                            other.Receive()),
+              ERROR_SUCCESS);
+  }
   EXPECT_EQ(RunEntry("DllUnregisterServer"), S_OK);
   const std::map<std::string, std::string> keptForTheOther = {
       {"CLSID", "-"},

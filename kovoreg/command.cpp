@@ -81,33 +81,32 @@ void PrintValue(const Streams& io, const Value& value) {
 }
 
 int Query(const Streams& io, const Request& request) {
-  HKEY key = nullptr;
-  LONG result = RegOpenKeyA(request.key->root, request.key->subKey.c_str(), &key);
+  ScopedKey key;
+  LONG result = RegOpenKeyA(request.key->root, request.key->subKey.c_str(), key.Receive());
   if (result != ERROR_SUCCESS) {
     return Fail(io, "cannot open '" + request.key->Full() + "': " + DescribeResult(result));
   }
   std::fprintf(io.out, "%s\n", request.key->Full().c_str());
   if (request.valueName) {
-    const auto value = ReadValue(key, *request.valueName, &result);
+    const auto value = ReadValue(key.get(), *request.valueName, &result);
     if (!value) {
-      RegCloseKey(key);
+      key.Reset();
       return Fail(io, "value '" + *request.valueName + "' of '" + request.key->Full() +
                           "': " + DescribeResult(result));
     }
     // Shown with its name as stored, whatever case it was asked for in.
     Value shown = *value;
-    for (const Value& stored : ReadValues(key)) {
+    for (const Value& stored : ReadValues(key.get())) {
       if (strcasecmp(stored.name.c_str(), value->name.c_str()) == 0) shown.name = stored.name;
     }
-    RegCloseKey(key);
+    key.Reset();
     PrintValue(io, shown);
     return 0;
   }
-  for (const Value& value : ReadValues(key)) PrintValue(io, value);
-  for (const std::string& name : SubKeyNames(key)) {
+  for (const Value& value : ReadValues(key.get())) PrintValue(io, value);
+  for (const std::string& name : SubKeyNames(key.get())) {
     std::fprintf(io.out, "%s\\%s\n", request.key->Full().c_str(), name.c_str());
   }
-  RegCloseKey(key);
   return 0;
 }
 
@@ -120,16 +119,16 @@ int Add(const Streams& io, const Request& request) {
       return Fail(io,
                   "'" + request.data.value_or("") + "' is not valid " + TypeName(type) + " data");
   }
-  HKEY key = nullptr;
-  LONG result = RegCreateKeyA(request.key->root, request.key->subKey.c_str(), &key);
+  ScopedKey key;
+  LONG result = RegCreateKeyA(request.key->root, request.key->subKey.c_str(), key.Receive());
   if (result != ERROR_SUCCESS) {
     return Fail(io, "cannot create '" + request.key->Full() + "': " + DescribeResult(result));
   }
   if (data) {
-    result = RegSetValueExA(key, request.valueName.value_or("").c_str(), 0, type, data->data(),
-                            static_cast<uint32_t>(data->size()));
+    result = RegSetValueExA(key.get(), request.valueName.value_or("").c_str(), 0, type,
+                            data->data(), static_cast<uint32_t>(data->size()));
   }
-  RegCloseKey(key);
+  key.Reset();
   if (result != ERROR_SUCCESS) return Fail(io, "cannot set the value: " + DescribeResult(result));
   return 0;
 }
@@ -143,11 +142,11 @@ int Delete(const Streams& io, const Request& request) {
     }
     return 0;
   }
-  HKEY key = nullptr;
-  LONG result = RegOpenKeyA(request.key->root, request.key->subKey.c_str(), &key);
-  if (result == ERROR_SUCCESS) {
-    result = RegDeleteValueA(key, request.valueName->c_str());
-    RegCloseKey(key);
+  LONG result = ERROR_SUCCESS;
+  {
+    ScopedKey key;
+    result = RegOpenKeyA(request.key->root, request.key->subKey.c_str(), key.Receive());
+    if (result == ERROR_SUCCESS) result = RegDeleteValueA(key.get(), request.valueName->c_str());
   }
   if (result != ERROR_SUCCESS) {
     return Fail(io, "cannot delete value '" + *request.valueName + "' of '" + request.key->Full() +

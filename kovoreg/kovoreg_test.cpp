@@ -49,23 +49,21 @@ class KovoregTest : public testing::Test {
   static std::string Tree(const char* path) {
     platform::RegistryTransaction snapshot(platform::RegistryTransaction::Mode::kRead);
     snapshot.Include(platform::HKEY_CURRENT_USER);
-    platform::HKEY key = nullptr;
-    if (platform::RegOpenKeyA(platform::HKEY_CURRENT_USER, path, &key) != platform::ERROR_SUCCESS)
+    platform::ScopedKey key;
+    if (platform::RegOpenKeyA(platform::HKEY_CURRENT_USER, path, key.Receive()) !=
+        platform::ERROR_SUCCESS)
       return "<missing>";
-    std::string tree = kovoreg::CanonicalTree(key);
-    platform::RegCloseKey(key);
-    return tree;
+    return kovoreg::CanonicalTree(key.get());
   }
   static void Set(const char* path, const std::string& name, uint32_t type,
                   const std::string& data) {
-    platform::HKEY key = nullptr;
-    ASSERT_EQ(platform::RegCreateKeyA(platform::HKEY_CURRENT_USER, path, &key),
+    platform::ScopedKey key;
+    ASSERT_EQ(platform::RegCreateKeyA(platform::HKEY_CURRENT_USER, path, key.Receive()),
               platform::ERROR_SUCCESS);
-    ASSERT_EQ(platform::RegSetValueExA(key, name.c_str(), 0, type,
+    ASSERT_EQ(platform::RegSetValueExA(key.get(), name.c_str(), 0, type,
                                        reinterpret_cast<const uint8_t*>(data.data()),
                                        static_cast<uint32_t>(data.size())),
               platform::ERROR_SUCCESS);
-    platform::RegCloseKey(key);
   }
   void Write(const char* name, const std::string& text) {
     std::ofstream(dir_ / name, std::ios::binary) << text;
@@ -97,10 +95,12 @@ TEST_F(KovoregTest, ExportThenImportGivesBackTheStore) {
   Set("Trip", "big", platform::REG_BINARY, std::string(100000, '\xab'));
   Set("Trip\\odd ]\" [-names@=;\\x", "v", platform::REG_DWORD, "\0\0\0\0"s);
   Set("Trip\\empty\\deeper\\still", "", platform::REG_BINARY, ""s);
-  platform::HKEY empty = nullptr;
-  ASSERT_EQ(platform::RegCreateKeyA(platform::HKEY_CURRENT_USER, "Trip\\leaf\\also empty", &empty),
-            platform::ERROR_SUCCESS);
-  platform::RegCloseKey(empty);
+  {
+    platform::ScopedKey empty;
+    ASSERT_EQ(platform::RegCreateKeyA(platform::HKEY_CURRENT_USER, "Trip\\leaf\\also empty",
+                                      empty.Receive()),
+              platform::ERROR_SUCCESS);
+  }
   const std::string before = Tree("Trip");
 
   ASSERT_EQ(Run({"export", "HKCU\\Trip", "trip.reg"}), 0) << err_;
@@ -278,21 +278,20 @@ TEST_F(KovoregTest, TwoProcessesWritingAtOnceBothSucceed) {
                                   Command({"import", "w1.reg"}) + " & wait %1 && wait %2")
                                      .c_str());
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  platform::HKEY key = nullptr;
-  ASSERT_EQ(platform::RegOpenKeyA(platform::HKEY_CURRENT_USER, "Software\\Shared", &key),
+  platform::ScopedKey key;
+  ASSERT_EQ(platform::RegOpenKeyA(platform::HKEY_CURRENT_USER, "Software\\Shared", key.Receive()),
             platform::ERROR_SUCCESS);
   for (int writer = 0; writer < 2; ++writer) {
     for (int i = 0; i < 150; ++i) {
       uint8_t data[4] = {};
       uint32_t size = 4;
       const std::string name = "w" + std::to_string(writer) + "-" + std::to_string(i);
-      ASSERT_EQ(platform::RegQueryValueExA(key, name.c_str(), nullptr, nullptr, data, &size),
+      ASSERT_EQ(platform::RegQueryValueExA(key.get(), name.c_str(), nullptr, nullptr, data, &size),
                 platform::ERROR_SUCCESS)
           << name;
       EXPECT_EQ(data[0], i);
     }
   }
-  platform::RegCloseKey(key);
 }
 
 TEST_F(KovoregTest, AWriterKilledMidwayLeavesTheStoreWhole) {
@@ -337,18 +336,17 @@ TEST_F(KovoregTest, AWriterKilledMidwayLeavesTheStoreWhole) {
   sqlite3_close(db);
 
   // The import was one transaction: none of it is there.
-  platform::HKEY key = nullptr;
-  EXPECT_EQ(platform::RegOpenKeyA(platform::HKEY_CURRENT_USER, "Software\\Busy", &key),
+  platform::ScopedKey key;
+  EXPECT_EQ(platform::RegOpenKeyA(platform::HKEY_CURRENT_USER, "Software\\Busy", key.Receive()),
             platform::ERROR_FILE_NOT_FOUND);
   // The store still takes writes, and a whole import goes in.
   EXPECT_EQ(Run({"import", "big.reg"}), 0) << err_;
-  ASSERT_EQ(platform::RegOpenKeyA(platform::HKEY_CURRENT_USER, "Software\\Busy", &key),
+  ASSERT_EQ(platform::RegOpenKeyA(platform::HKEY_CURRENT_USER, "Software\\Busy", key.Receive()),
             platform::ERROR_SUCCESS);
   std::string name;
   uint32_t count = 0;
-  while (platform::RegEnumValue(key, count, &name) == platform::ERROR_SUCCESS) ++count;
+  while (platform::RegEnumValue(key.get(), count, &name) == platform::ERROR_SUCCESS) ++count;
   EXPECT_EQ(count, 3000u);
-  platform::RegCloseKey(key);
 }
 
 }  // namespace

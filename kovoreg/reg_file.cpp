@@ -366,6 +366,7 @@ bool WriteValue(const Value& value, const std::string& keyPath, std::FILE* out,
 // key being written, the path shared by all of them.
 std::string WriteTree(HKEY top, const std::string& topPath, std::FILE* out) {
   struct Frame {
+    ScopedKey owned;  // none for `top`, which the caller owns
     HKEY key;
     size_t pathLength;
     std::vector<std::string> children;
@@ -374,8 +375,8 @@ std::string WriteTree(HKEY top, const std::string& topPath, std::FILE* out) {
   std::string path = topPath;
   std::vector<Frame> frames;
   std::string error;
-  const auto enter = [&](HKEY key) {
-    Frame frame{key, path.size(), SubKeyNames(key)};
+  const auto enter = [&](ScopedKey owned, HKEY key) {
+    Frame frame{std::move(owned), key, path.size(), SubKeyNames(key)};
     const std::vector<Value> values = ReadValues(key);
     if (frames.empty() || !values.empty() || frame.children.empty()) {
       if (path.size() + 2 > kMaxLine) {
@@ -392,26 +393,22 @@ std::string WriteTree(HKEY top, const std::string& topPath, std::FILE* out) {
     frames.push_back(std::move(frame));
     return true;
   };
-  bool ok = enter(top);
+  bool ok = enter(ScopedKey(), top);
   while (ok && !frames.empty()) {
     Frame& frame = frames.back();
     if (frame.next == frame.children.size()) {
-      if (frames.size() > 1) RegCloseKey(frame.key);
       frames.pop_back();
       continue;
     }
     const std::string& name = frame.children[frame.next++];
-    HKEY child = nullptr;
-    if (RegOpenKeyA(frame.key, name.c_str(), &child) != ERROR_SUCCESS) continue;
+    ScopedKey child;
+    if (RegOpenKeyA(frame.key, name.c_str(), child.Receive()) != ERROR_SUCCESS) continue;
     path.resize(frame.pathLength);
     path += '\\';
     path += name;
-    if (!enter(child)) {
-      RegCloseKey(child);
-      ok = false;
-    }
+    const HKEY childKey = child.get();
+    if (!enter(std::move(child), childKey)) ok = false;
   }
-  for (size_t i = 1; i < frames.size(); ++i) RegCloseKey(frames[i].key);
   if (!ok && error.empty()) error = "write failed";
   return error;
 }
@@ -422,41 +419,37 @@ std::string WriteTree(HKEY top, const std::string& topPath, std::FILE* out) {
 class ImportKeys {
  public:
   ImportKeys() = default;
-  ~ImportKeys() { Forget(); }
+  ~ImportKeys() = default;
   ImportKeys(const ImportKeys&) = delete;
   ImportKeys& operator=(const ImportKeys&) = delete;
 
-  HKEY current() const { return current_; }
+  HKEY current() const { return current_.get(); }
 
   LONG Open(const KeyPath& path) {
-    if (current_ != nullptr) RegCloseKey(current_);
-    current_ = nullptr;
+    current_.Reset();
     const size_t slash = path.subKey.rfind('\\');
     const std::string parent =
         path.rootName + "\\" + (slash == std::string::npos ? "" : path.subKey.substr(0, slash));
     const std::string leaf =
         slash == std::string::npos ? path.subKey : path.subKey.substr(slash + 1);
-    if (parentHandle_ == nullptr || strcasecmp(parent.c_str(), parentPath_.c_str()) != 0) {
-      if (parentHandle_ != nullptr) RegCloseKey(parentHandle_);
-      parentHandle_ = nullptr;
+    if (!parentHandle_ || strcasecmp(parent.c_str(), parentPath_.c_str()) != 0) {
       const LONG result = RegCreateKeyA(
           path.root, slash == std::string::npos ? "" : path.subKey.substr(0, slash).c_str(),
-          &parentHandle_);
+          parentHandle_.Receive());
       if (result != ERROR_SUCCESS) return result;
       parentPath_ = parent;
     }
-    return RegCreateKeyA(parentHandle_, leaf.c_str(), &current_);
+    return RegCreateKeyA(parentHandle_.get(), leaf.c_str(), current_.Receive());
   }
   // After a deletion, any handle kept may name a deleted key.
   void Forget() {
-    if (current_ != nullptr) RegCloseKey(current_);
-    if (parentHandle_ != nullptr) RegCloseKey(parentHandle_);
-    current_ = parentHandle_ = nullptr;
+    current_.Reset();
+    parentHandle_.Reset();
   }
 
  private:
-  HKEY current_ = nullptr;
-  HKEY parentHandle_ = nullptr;
+  ScopedKey current_;
+  ScopedKey parentHandle_;
   std::string parentPath_;
 };
 
@@ -509,8 +502,8 @@ std::string ExportKey(const std::string& keyText, const std::string& file) {
   // One snapshot of the store, read without a transaction per call.
   RegistryTransaction snapshot(RegistryTransaction::Mode::kRead);
   snapshot.Include(path->root);
-  HKEY key = nullptr;
-  const LONG opened = RegOpenKeyA(path->root, path->subKey.c_str(), &key);
+  ScopedKey key;
+  const LONG opened = RegOpenKeyA(path->root, path->subKey.c_str(), key.Receive());
   if (opened != ERROR_SUCCESS)
     return "cannot open '" + path->Full() + "': " + DescribeResult(opened);
   // A regular file (or a new one) is written beside itself and renamed into
@@ -536,13 +529,13 @@ std::string ExportKey(const std::string& keyText, const std::string& file) {
     }
   }
   if (out == nullptr) {
-    RegCloseKey(key);
+    key.Reset();
     return "cannot write '" + file + "': " + std::strerror(errno);
   }
   std::string error;
   if (std::fprintf(out, "%s\r\n\r\n", kHeader) < 0) error = "write failed";
-  if (error.empty()) error = WriteTree(key, path->Full(), out);
-  RegCloseKey(key);
+  if (error.empty()) error = WriteTree(key.get(), path->Full(), out);
+  key.Reset();
   const int savedErrno = errno;
   if (std::fclose(out) != 0 && error.empty()) error = "write failed";
   if (error.empty() && !direct && std::rename(written.c_str(), file.c_str()) != 0)

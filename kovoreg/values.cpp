@@ -49,13 +49,15 @@ std::string CanonicalTree(HKEY top) {
   // recursion. A key is written as its depth and name, so that the text of
   // a deep tree grows with the number of keys, not with their path lengths.
   struct Pending {
+    ScopedKey owned;  // none for `top`, which the caller owns
     HKEY key;
     size_t depth;
     std::string name;
   };
-  std::vector<Pending> pending{{top, 0, ""}};
+  std::vector<Pending> pending;
+  pending.push_back({ScopedKey(), top, 0, ""});
   while (!pending.empty()) {
-    auto [key, depth, keyName] = std::move(pending.back());
+    auto [owned, key, depth, keyName] = std::move(pending.back());
     pending.pop_back();
     text += "[" + std::to_string(depth) + ":" + keyName + "]\n";
     std::vector<Value> values = ReadValues(key);
@@ -74,11 +76,12 @@ std::string CanonicalTree(HKEY top) {
     std::vector<std::string> names = SubKeyNames(key);
     std::sort(names.begin(), names.end(), byName);
     for (auto name = names.rbegin(); name != names.rend(); ++name) {
-      HKEY child = nullptr;
-      if (RegOpenKeyA(key, name->c_str(), &child) == ERROR_SUCCESS)
-        pending.push_back({child, depth + 1, *name});
+      ScopedKey child;
+      if (RegOpenKeyA(key, name->c_str(), child.Receive()) == ERROR_SUCCESS) {
+        const HKEY childKey = child.get();
+        pending.push_back({std::move(child), childKey, depth + 1, *name});
+      }
     }
-    if (key != top) RegCloseKey(key);
   }
   return text;
 }

@@ -48,7 +48,7 @@ int AviHeaderReader::Read(const std::string& name) {
   odmlTotalFrames = 0;
   mainHeader = MainAVIHeader{};
   ClearStreams();
-  return Run(name, platform::MMIO_DENYWRITE);
+  return Run(name, OpenMode::kRead);
 }
 
 const StreamRecord* AviHeaderReader::FirstComplete(FourCC type) const {

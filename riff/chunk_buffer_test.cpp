@@ -79,7 +79,7 @@ TEST(ChunkBuffer, ManySmallWritesGrowTheStorageGeometrically) {
 TEST(ChunkBuffer, LoadChunkAllocatesByTheBytesReadNotByTheClaim) {
   std::vector<uint8_t> data(1024, 0x5A);
   RiffFile file;
-  ASSERT_TRUE(file.Open(std::make_unique<platform::MemoryStorage>(&data), platform::MMIO_READ));
+  ASSERT_TRUE(file.Open(std::make_unique<platform::MemoryStorage>(&data), OpenMode::kRead));
   file.Seek(1000, 0);
   ChunkBuffer buffer;
   // A 60 MiB claim in a 1 KiB file: the load fails with the 24 bytes there are.
@@ -96,7 +96,7 @@ TEST(ChunkBuffer, LoadChunkAllocatesByTheBytesReadNotByTheClaim) {
   // Past the bound nothing is read at all, however much the file holds.
   data.assign(ChunkBuffer::kLargestLoad + 16, 0);
   RiffFile large;
-  ASSERT_TRUE(large.Open(std::make_unique<platform::MemoryStorage>(&data), platform::MMIO_READ));
+  ASSERT_TRUE(large.Open(std::make_unique<platform::MemoryStorage>(&data), OpenMode::kRead));
   EXPECT_FALSE(buffer.LoadChunk(large, ChunkBuffer::kLargestLoad + 1));
   EXPECT_EQ(buffer.Length(), 0u);
   EXPECT_EQ(large.Position(), 0);

@@ -14,7 +14,7 @@ constexpr uint32_t kAudioFormatBytes = 14;
 uint16_t FlavourClassifier::Classify(const std::string& name) {
   walkFlags_ = 0;
   word_ = 0;
-  Run(name, platform::MMIO_DENYWRITE);
+  Run(name, OpenMode::kRead);
   if (!(walkFlags_ & kAcceptedRiff)) return 0;
   return (word_ & kFlavourMask) == 0 ? static_cast<uint16_t>(word_ | kFlavourOther) : word_;
 }

@@ -7,25 +7,37 @@ namespace riff {
 namespace {
 constexpr int64_t kJunkPhase = 512;
 constexpr int64_t kJunkWriteSize = 2560;
+
+uint32_t MmioFlags(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kRead:
+      return platform::MMIO_DENYWRITE;
+    case OpenMode::kReadExclusive:
+      return platform::MMIO_EXCLUSIVE;
+    case OpenMode::kCreate:
+      return platform::MMIO_CREATE | platform::MMIO_READWRITE;
+  }
+  return platform::MMIO_DENYWRITE;
+}
 }  // namespace
 
 RiffFile::~RiffFile() {
   Close();
 }
 
-bool RiffFile::Open(const std::string& name, uint32_t mode) {
+bool RiffFile::Open(const std::string& name, OpenMode mode) {
   Close();
   platform::MMIOINFO info;
-  handle_ = platform::mmioOpenA(name.c_str(), &info, mode);
+  handle_ = platform::mmioOpenA(name.c_str(), &info, MmioFlags(mode));
   openError_ = handle_ ? 0 : info.wErrorRet;
   return handle_ != nullptr;
 }
 
-bool RiffFile::Open(std::unique_ptr<platform::MmioStorage> storage, uint32_t mode) {
+bool RiffFile::Open(std::unique_ptr<platform::MmioStorage> storage, OpenMode mode) {
   Close();
   platform::MMIOINFO info;
   info.storage = std::move(storage);
-  handle_ = platform::mmioOpenA(nullptr, &info, mode);
+  handle_ = platform::mmioOpenA(nullptr, &info, MmioFlags(mode));
   openError_ = handle_ ? 0 : info.wErrorRet;
   return handle_ != nullptr;
 }

@@ -14,6 +14,13 @@
 
 namespace riff {
 
+// How RiffFile opens a file.
+enum class OpenMode {
+  kRead,           // read; others may read but not write
+  kReadExclusive,  // read; no one else may open the file
+  kCreate,         // create or truncate, then read and write
+};
+
 class RiffFile {
  public:
   RiffFile() = default;
@@ -21,12 +28,11 @@ class RiffFile {
   RiffFile(const RiffFile&) = delete;
   RiffFile& operator=(const RiffFile&) = delete;
 
-  // Opens `name` with an open mode of the multimedia file layer
-  // (platform::MMIO_DENYWRITE, MMIO_EXCLUSIVE, MMIO_CREATE | MMIO_READWRITE).
-  // A file still open is closed first. On failure openError() tells why.
-  bool Open(const std::string& name, uint32_t mode);
+  // Opens `name` in `mode`. A file still open is closed first. On failure
+  // openError() tells why.
+  bool Open(const std::string& name, OpenMode mode);
   // The same on storage the caller supplies (tests).
-  bool Open(std::unique_ptr<platform::MmioStorage> storage, uint32_t mode);
+  bool Open(std::unique_ptr<platform::MmioStorage> storage, OpenMode mode);
   // True when no file was open or it closed with every byte written. The
   // handle is released in either case (closeError() tells why it failed).
   bool Close();
@@ -38,11 +44,11 @@ class RiffFile {
   // the end of the file or on a short header.
   bool Descend(ChunkRecord* record);
   // Leaves the chunk `record` describes: moves to its padded end; a written
-  // chunk (MMIO_DIRTY) first gets its true size and, if odd, a pad byte.
+  // chunk (marked dirty) first gets its true size and, if odd, a pad byte.
   bool Ascend(ChunkRecord* record);
   // Start writing a plain chunk shaped like `shape` (or named `id`), a RIFF
   // form or a LIST at the current position; the header is written with size 0
-  // and the returned record is marked MMIO_DIRTY until it is ascended.
+  // and the returned record is marked dirty until it is ascended.
   std::optional<ChunkRecord> CreateChunk(const ChunkRecord& shape);
   std::optional<ChunkRecord> CreateChunk(FourCC id);
   std::optional<ChunkRecord> CreateRiff(FourCC formType);

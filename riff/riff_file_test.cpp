@@ -13,8 +13,7 @@ namespace {
 class RiffFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(file_.Open(std::make_unique<platform::MemoryStorage>(&data_),
-                           platform::MMIO_CREATE | platform::MMIO_READWRITE));
+    ASSERT_TRUE(file_.Open(std::make_unique<platform::MemoryStorage>(&data_), OpenMode::kCreate));
   }
   // Writes `count` bytes so that the position is `position`.
   void MoveTo(int64_t position) {
@@ -56,8 +55,7 @@ TEST_F(RiffFileTest, PadWithJunkReachesThePhase) {
       EXPECT_EQ(platform::ReadLE32(header), FourCC("JUNK").value());
       EXPECT_EQ(platform::ReadLE32(header + 4), c.junkSize);
     }
-    ASSERT_TRUE(file_.Open(std::make_unique<platform::MemoryStorage>(&data_),
-                           platform::MMIO_CREATE | platform::MMIO_READWRITE));
+    ASSERT_TRUE(file_.Open(std::make_unique<platform::MemoryStorage>(&data_), OpenMode::kCreate));
   }
 }
 
@@ -84,8 +82,7 @@ TEST(RiffFileRead, AscendOfAReadChunkWritesNothing) {
   std::vector<uint8_t> data = {'a', 'b', 'c', 'd', 3, 0, 0, 0, 1, 2, 3};
   const std::vector<uint8_t> before = data;
   RiffFile file;
-  ASSERT_TRUE(
-      file.Open(std::make_unique<platform::MemoryStorage>(&data), platform::MMIO_DENYWRITE));
+  ASSERT_TRUE(file.Open(std::make_unique<platform::MemoryStorage>(&data), OpenMode::kRead));
   ChunkRecord chunk;
   ASSERT_TRUE(file.Descend(&chunk));
   EXPECT_EQ(chunk.dwFlags, 0u);

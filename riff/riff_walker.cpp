@@ -12,7 +12,7 @@ namespace {
 constexpr int64_t kListTypeSize = 4;
 }  // namespace
 
-int RiffWalker::Run(const std::string& name, uint32_t mode) {
+int RiffWalker::Run(const std::string& name, OpenMode mode) {
   RiffFile file;
   inputOpenError_ = 0;
   if (!file.Open(name, mode)) {

@@ -46,7 +46,7 @@ class RiffWalker {
   // succeeded, 0 when it failed (an input that cannot be opened fails with
   // kStatusFileError and inputOpenError() telling why).
   // REQUIRES: `name` stays valid until Run returns.
-  int Run(const std::string& name, uint32_t mode);
+  int Run(const std::string& name, OpenMode mode);
   // Walks an open file: 1 when End returned 0, else 0.
   int Walk(RiffFile& file);
 

@@ -33,7 +33,7 @@ class RecordingWalker : public RiffWalker {
   int WalkBytes(std::vector<uint8_t> bytes) {
     bytes_ = std::move(bytes);
     RiffFile file;
-    file.Open(std::make_unique<platform::MemoryStorage>(&bytes_), platform::MMIO_DENYWRITE);
+    file.Open(std::make_unique<platform::MemoryStorage>(&bytes_), OpenMode::kRead);
     return Walk(file);
   }
 
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Files, WalkOrder, testing::ValuesIn(WalkCases()),
 
 TEST(RiffWalker, AnInputThatCannotBeOpenedFailsTheWalk) {
   RecordingWalker walker;
-  EXPECT_EQ(walker.Run("/nonexistent-dir/clip.avi", platform::MMIO_DENYWRITE), 0);
+  EXPECT_EQ(walker.Run("/nonexistent-dir/clip.avi", OpenMode::kRead), 0);
   EXPECT_EQ(walker.inputOpenError(), ENOENT);
   EXPECT_TRUE(walker.events.empty());
 }
@@ -210,7 +210,7 @@ TEST(RiffWalker, AnInputThatShrinksEndsWhereItReallyEnds) {
   walker.bytes = &bytes;
   walker.shrinkTo = 12 + 12 + 8 + payload.size() + 100;
   RiffFile file;
-  file.Open(std::make_unique<platform::MemoryStorage>(&bytes), platform::MMIO_DENYWRITE);
+  file.Open(std::make_unique<platform::MemoryStorage>(&bytes), OpenMode::kRead);
   EXPECT_EQ(walker.Walk(file), 1);
   EXPECT_TRUE(walker.inputEndedEarly());
   EXPECT_EQ(walker.inputEnd(), static_cast<int64_t>(walker.shrinkTo));

@@ -31,7 +31,7 @@ bool RiffWriter::Open(const std::string& name) {
   Close();
   file_ = std::make_unique<RiffFile>();
   ResetState();
-  if (!file_->Open(name, platform::MMIO_CREATE | platform::MMIO_READWRITE)) {
+  if (!file_->Open(name, OpenMode::kCreate)) {
     error_ = file_->openError();
     return false;
   }
@@ -42,7 +42,7 @@ bool RiffWriter::Open(std::unique_ptr<platform::MmioStorage> storage) {
   Close();
   file_ = std::make_unique<RiffFile>();
   ResetState();
-  if (!file_->Open(std::move(storage), platform::MMIO_CREATE | platform::MMIO_READWRITE)) {
+  if (!file_->Open(std::move(storage), OpenMode::kCreate)) {
     error_ = file_->openError();
     return false;
   }

@@ -45,10 +45,8 @@ LanguageSetting& LanguageSetting::Current() {
 }
 
 void LanguageSetting::Detect(uint16_t systemLanguage) {
-  char stored[80] = {};
-  if (Settings::Language().Load(stored, sizeof stored)) {
-    stored[sizeof stored - 1] = '\0';
-    LoadChoice(stored);
+  if (const auto stored = Settings::Language().LoadText(Settings::kLongestLanguageTag)) {
+    LoadChoice(*stored);
   } else {
     SelectCode(static_cast<uint16_t>(systemLanguage & 0x3FF));
   }

@@ -1,5 +1,7 @@
 #include "texts/registry_value.h"
 
+#include <algorithm>
+
 namespace ui {
 namespace {
 constexpr size_t kLongestText = 100;
@@ -10,28 +12,38 @@ constexpr char kLanguageKey[] = "Software\\Kovo Computer Products\\Montage";
 using namespace platform;
 
 bool RegistryValue::Load(void* buffer, uint32_t size) const {
-  HKEY key = nullptr;
-  if (RegOpenKeyA(perUser_ ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, keyPath_, &key) !=
+  ScopedKey key;
+  if (RegOpenKeyA(perUser_ ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, keyPath_, key.Receive()) !=
       ERROR_SUCCESS) {
     return false;
   }
   uint32_t read = size;
-  const LONG result =
-      RegQueryValueExA(key, valueName_, nullptr, nullptr, static_cast<uint8_t*>(buffer), &read);
-  RegCloseKey(key);
-  return result == ERROR_SUCCESS;
+  return RegQueryValueExA(key.get(), valueName_, nullptr, nullptr, static_cast<uint8_t*>(buffer),
+                          &read) == ERROR_SUCCESS;
+}
+
+std::optional<std::string> RegistryValue::LoadText(size_t maxLength) const {
+  std::string text(maxLength + 1, '\0');
+  if (!Load(text.data(), static_cast<uint32_t>(text.size()))) return std::nullopt;
+  text.resize(std::min(text.find('\0'), maxLength));
+  return text;
+}
+
+std::optional<uint32_t> RegistryValue::LoadNumber() const {
+  uint8_t bytes[4] = {};
+  if (!Load(bytes, sizeof bytes)) return std::nullopt;
+  return static_cast<uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16) |
+         static_cast<uint32_t>(bytes[3]) << 24;
 }
 
 bool RegistryValue::Store(const uint8_t* data, uint32_t size) const {
-  HKEY key = nullptr;
+  ScopedKey key;
   const HKEY root = perUser_ ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-  if (RegOpenKeyA(root, keyPath_, &key) != ERROR_SUCCESS &&
-      RegCreateKeyA(root, keyPath_, &key) != ERROR_SUCCESS) {
+  if (RegOpenKeyA(root, keyPath_, key.Receive()) != ERROR_SUCCESS &&
+      RegCreateKeyA(root, keyPath_, key.Receive()) != ERROR_SUCCESS) {
     return false;
   }
-  const LONG result = RegSetValueExA(key, valueName_, 0, kind_, data, size);
-  RegCloseKey(key);
-  return result == ERROR_SUCCESS;
+  return RegSetValueExA(key.get(), valueName_, 0, kind_, data, size) == ERROR_SUCCESS;
 }
 
 bool RegistryValue::StoreText(const std::string& text) const {

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "fixture/test_support.h"
 #include "texts/colour_bar.h"
@@ -54,9 +56,7 @@ TEST_F(SettingsTest, LanguageComesFromTheStoredChoiceElseTheSystem) {
   LanguageSetting german;
   german.SelectCode(7);
   ASSERT_TRUE(german.StoreChoice());
-  char stored[80] = {};
-  ASSERT_TRUE(Settings::Language().Load(stored, sizeof stored));
-  EXPECT_STREQ(stored, "GER");
+  EXPECT_EQ(Settings::Language().LoadText(Settings::kLongestLanguageTag), "GER");
 }
 
 // Both front ends take the language from the locale through the one table.
@@ -93,16 +93,47 @@ TEST(LanguageTable, TheLocaleChoosesTheLanguage) {
 TEST_F(SettingsTest, TextsOverAHundredCharactersAreNotStored) {
   ASSERT_TRUE(Settings::LastDirectory().StoreText(std::string(100, 'a')));
   EXPECT_FALSE(Settings::LastDirectory().StoreText(std::string(101, 'b')));
-  char folder[256] = {};
-  ASSERT_TRUE(Settings::LastDirectory().Load(folder, sizeof folder));
-  EXPECT_EQ(std::string(folder), std::string(100, 'a'));
-  // A value larger than the buffer is not read.
-  char small[10];
-  EXPECT_FALSE(Settings::LastDirectory().Load(small, sizeof small));
-  ASSERT_TRUE(Settings::Mode().StoreNumber(3));
-  uint8_t mode[4] = {};
-  ASSERT_TRUE(Settings::Mode().Load(mode, 4));
-  EXPECT_EQ(mode[0], 3);
+  EXPECT_EQ(Settings::LastDirectory().LoadText(Settings::kLongestFolder), std::string(100, 'a'));
+  // A text longer than the reader takes is not read; one that fits exactly is.
+  EXPECT_EQ(Settings::LastDirectory().LoadText(99), std::nullopt);
+  EXPECT_EQ(Settings::LastDirectory().LoadText(100), std::string(100, 'a'));
+  ASSERT_TRUE(Settings::Mode().StoreNumber(0x01020303));
+  EXPECT_EQ(Settings::Mode().LoadNumber(), 0x01020303u);
+  EXPECT_EQ(Settings::LastOutputDir().LoadNumber(), std::nullopt);
+}
+
+// A text is read up to its first zero, whether or not it was stored with
+// one, and only when it fits the longest length asked for (with a zero).
+TEST_F(SettingsTest, StoredTextsAreReadUpToTheirZeroAndTheLimit) {
+  struct Case {
+    std::string stored;
+    size_t maxLength;
+    std::optional<std::string> read;
+  };
+  const std::vector<Case> cases = {
+      {std::string("GER\0", 4), 3, "GER"},
+      {"GER", 3, "GER"},                           // no zero stored
+      {std::string("GER\0", 4), 2, std::nullopt},  // 4 bytes do not fit 2 + 1
+      {"GERM", 3, "GER"},                          // fits the bytes, cut to the length
+      {std::string("GE\0R", 4), 3, "GE"},
+      {std::string("\0", 1), 5, ""},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    platform::ScopedKey key;
+    ASSERT_EQ(platform::RegCreateKeyA(platform::HKEY_CURRENT_USER,
+                                      "Software\\Kovo Computer Products\\Montage", key.Receive()),
+              platform::ERROR_SUCCESS);
+    ASSERT_EQ(platform::RegSetValueExA(key.get(), "Language", 0, platform::REG_SZ,
+                                       reinterpret_cast<const uint8_t*>(c.stored.data()),
+                                       static_cast<uint32_t>(c.stored.size())),
+              platform::ERROR_SUCCESS);
+    EXPECT_EQ(Settings::Language().LoadText(c.maxLength), c.read) << c.stored << " " << c.maxLength;
+  }
+  EXPECT_EQ(Settings::LastDirectory().LoadText(Settings::kLongestFolder), std::nullopt);
+  EXPECT_EQ(Settings::Mode().LoadNumber(), std::nullopt);
+  ASSERT_TRUE(Settings::Language().StoreText("ab"));  // 3 bytes: a number of them
+  EXPECT_EQ(Settings::Language().LoadNumber(), 0x6261u);
 }
 
 TEST(StringTable, EveryLanguageHasItsTexts) {

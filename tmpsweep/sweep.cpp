@@ -44,14 +44,17 @@ bool Compose(char (&out)[kPathBuffer], const char* folder, const char* name) {
 // (the folder is then left alone).
 bool RestoreSourcePath(HKEY install, const char (&sourcePath)[kPathBuffer],
                        const uint8_t (&sourcePathType)[4]) {
-  HKEY setup = nullptr;
-  if (RegOpenKeyA(HKEY_LOCAL_MACHINE, kSetupKey, &setup) != ERROR_SUCCESS) return false;
-  const bool written =
-      RegSetValueExA(setup, "SourcePath", 0, REG_SZ, reinterpret_cast<const uint8_t*>(sourcePath),
-                     kPathBuffer) == ERROR_SUCCESS &&
-      RegSetValueExA(setup, "SourcePathType", 0, REG_BINARY, sourcePathType, 4) == ERROR_SUCCESS &&
-      RegFlushKey(setup) == ERROR_SUCCESS;
-  RegCloseKey(setup);
+  bool written = false;
+  {
+    ScopedKey setup;
+    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, kSetupKey, setup.Receive()) != ERROR_SUCCESS) return false;
+    written = RegSetValueExA(setup.get(), "SourcePath", 0, REG_SZ,
+                             reinterpret_cast<const uint8_t*>(sourcePath),
+                             kPathBuffer) == ERROR_SUCCESS &&
+              RegSetValueExA(setup.get(), "SourcePathType", 0, REG_BINARY, sourcePathType, 4) ==
+                  ERROR_SUCCESS &&
+              RegFlushKey(setup.get()) == ERROR_SUCCESS;
+  }
   if (written) {
     RegDeleteValueA(install, "SourcePath");
     RegDeleteValueA(install, "SourcePathType");
@@ -81,28 +84,24 @@ void EmptyAndRemove(const char* folderPath) {
 }
 
 void Sweep() {
-  HKEY install = nullptr;
-  if (RegOpenKeyA(HKEY_CURRENT_USER, kInstallKey, &install) != ERROR_SUCCESS) return;
+  ScopedKey install;
+  if (RegOpenKeyA(HKEY_CURRENT_USER, kInstallKey, install.Receive()) != ERROR_SUCCESS) return;
   char folder[kPathBuffer];
-  if (!ReadPath(install, "KovoTmpPath", folder) || std::strlen(folder) < kShortestFolder) {
-    RegCloseKey(install);
+  if (!ReadPath(install.get(), "KovoTmpPath", folder) || std::strlen(folder) < kShortestFolder) {
     return;
   }
   char sourcePath[kPathBuffer];
-  if (ReadPath(install, "SourcePath", sourcePath)) {
+  if (ReadPath(install.get(), "SourcePath", sourcePath)) {
     uint8_t sourcePathType[4] = {};
     uint32_t size = sizeof sourcePathType;
     // Without its type the saved path stays where it is; the folder still goes.
-    if (RegQueryValueExA(install, "SourcePathType", nullptr, nullptr, sourcePathType, &size) ==
-            ERROR_SUCCESS &&
+    if (RegQueryValueExA(install.get(), "SourcePathType", nullptr, nullptr, sourcePathType,
+                         &size) == ERROR_SUCCESS &&
         size == sizeof sourcePathType) {
-      if (!RestoreSourcePath(install, sourcePath, sourcePathType)) {
-        RegCloseKey(install);
-        return;
-      }
+      if (!RestoreSourcePath(install.get(), sourcePath, sourcePathType)) return;
     }
   }
-  RegCloseKey(install);
+  install.Reset();
   EmptyAndRemove(folder);
 }
 

@@ -31,22 +31,20 @@ class TmpsweepTest : public testing::Test {
 
   static void Set(HKEY root, const char* path, const char* name, uint32_t type, const void* data,
                   uint32_t size) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyA(root, path, &key), ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExA(key, name, 0, type, static_cast<const uint8_t*>(data), size),
+    ScopedKey key;
+    ASSERT_EQ(RegCreateKeyA(root, path, key.Receive()), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key.get(), name, 0, type, static_cast<const uint8_t*>(data), size),
               ERROR_SUCCESS);
-    RegCloseKey(key);
   }
   static void SetText(HKEY root, const char* path, const char* name, const std::string& text) {
     Set(root, path, name, REG_SZ, text.c_str(), static_cast<uint32_t>(text.size() + 1));
   }
   // Size of the value, or -1 when it is missing.
   static int64_t SizeOf(HKEY root, const char* path, const char* name) {
-    HKEY key = nullptr;
-    if (RegOpenKeyA(root, path, &key) != ERROR_SUCCESS) return -1;
+    ScopedKey key;
+    if (RegOpenKeyA(root, path, key.Receive()) != ERROR_SUCCESS) return -1;
     uint32_t size = 0;
-    const LONG result = RegQueryValueExA(key, name, nullptr, nullptr, nullptr, &size);
-    RegCloseKey(key);
+    const LONG result = RegQueryValueExA(key.get(), name, nullptr, nullptr, nullptr, &size);
     return result == ERROR_SUCCESS ? static_cast<int64_t>(size) : -1;
   }
 
@@ -56,9 +54,8 @@ class TmpsweepTest : public testing::Test {
     SetText(HKEY_CURRENT_USER, kInstall, "SourcePath", "D:\\WIN95\\");
     const uint8_t type[4] = {2, 0, 0, 0};
     Set(HKEY_CURRENT_USER, kInstall, "SourcePathType", REG_BINARY, type, 4);
-    HKEY setup = nullptr;
-    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, kSetup, &setup), ERROR_SUCCESS);
-    RegCloseKey(setup);
+    ScopedKey setup;
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, kSetup, setup.Receive()), ERROR_SUCCESS);
   }
 
   int Sweep() {
@@ -165,10 +162,11 @@ TEST_F(TmpsweepTest, EntriesAreDeletedByNameAndNothingOutsideIsTouched) {
 TEST_F(TmpsweepTest, SavedValuesAreNeverLost) {
   // Without its type the saved path stays; the folder is still emptied.
   SaveEverything();
-  HKEY install = nullptr;
-  ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, kInstall, &install), ERROR_SUCCESS);
-  RegDeleteValueA(install, "SourcePathType");
-  RegCloseKey(install);
+  {
+    ScopedKey install;
+    ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, kInstall, install.Receive()), ERROR_SUCCESS);
+    RegDeleteValueA(install.get(), "SourcePathType");
+  }
   EXPECT_EQ(Sweep(), 0);
   EXPECT_EQ(SizeOf(HKEY_CURRENT_USER, kInstall, "SourcePath"), 10);
   EXPECT_EQ(SizeOf(HKEY_LOCAL_MACHINE, kSetup, "SourcePath"), -1);

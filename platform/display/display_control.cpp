@@ -1,14 +1,68 @@
 #include "platform/display/display_control.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/display/software_display.h"
 #include "platform/display/software_surface.h"
 
 namespace platform::display_control {
+namespace {
+
+// Counts the calls, answers the arranged failures and keeps the most recent
+// UpdateOverlay call.
+class ControlHooks final : public DisplayHooks {
+ public:
+  bool Arranged(DisplayCall call, HRESULT* result, bool* storesSurface) override {
+    ++counts_[Index(call)];
+    Arrangement& arrangement = arranged_[Index(call)];
+    if (arrangement.times == 0) return false;
+    --arrangement.times;
+    *result = arrangement.result;
+    *storesSurface = arrangement.storesSurface;
+    return true;
+  }
+  void UpdateOverlaySeen(const UpdateOverlayCall& call) override { lastUpdateOverlay_ = call; }
+
+  void Arrange(DisplayCall call, HRESULT result, int times, bool storesSurface) {
+    arranged_[Index(call)] = Arrangement{result, std::max(times, 0), storesSurface};
+  }
+  int CallCount(DisplayCall call) const { return counts_[Index(call)]; }
+  const UpdateOverlayCall& lastUpdateOverlay() const { return lastUpdateOverlay_; }
+  void Reset() {
+    arranged_.fill(Arrangement{});
+    counts_.fill(0);
+    lastUpdateOverlay_ = {};
+  }
+
+ private:
+  struct Arrangement {
+    HRESULT result = 0;
+    int times = 0;
+    bool storesSurface = false;
+  };
+  static size_t Index(DisplayCall call) { return static_cast<size_t>(call); }
+
+  std::array<Arrangement, kDisplayCallCount> arranged_{};
+  std::array<int, kDisplayCallCount> counts_{};
+  UpdateOverlayCall lastUpdateOverlay_;
+};
+
+// The hooks, installed behind the display on first use.
+ControlHooks& Hooks() {
+  static ControlHooks* hooks = [] {
+    auto* made = new ControlHooks;  // lives until the process ends, as the display does
+    SoftwareDisplay::Get().InstallHooks(made);
+    return made;
+  }();
+  return *hooks;
+}
+
+}  // namespace
 
 void Reset() {
+  Hooks().Reset();
   SoftwareDisplay::Get().Reset();
 }
 
@@ -25,7 +79,7 @@ DWORD ScreenHeight() {
 }
 
 void FailCalls(DisplayCall call, HRESULT result, int times, bool storesSurface) {
-  SoftwareDisplay::Get().Arrange(call, result, times, storesSurface);
+  Hooks().Arrange(call, result, times, storesSurface);
 }
 
 void LoseSurfaces() {
@@ -33,11 +87,11 @@ void LoseSurfaces() {
 }
 
 int CallCount(DisplayCall call) {
-  return SoftwareDisplay::Get().CallCount(call);
+  return Hooks().CallCount(call);
 }
 
 UpdateOverlayCall LastUpdateOverlay() {
-  return SoftwareDisplay::Get().lastUpdateOverlay();
+  return Hooks().lastUpdateOverlay();
 }
 
 int LiveDirectDraws() {
@@ -76,14 +130,7 @@ ScreenImage ComposeScreen() {
 }
 
 uint32_t RgbFromYuv(uint8_t y, uint8_t u, uint8_t v) {
-  // Studio-range video to full-range RGB, in 1/256 steps.
-  const int c = 298 * (y - 16);
-  const int d = u - 128;
-  const int e = v - 128;
-  const auto clip = [](int value) {
-    return static_cast<uint32_t>(std::clamp((value + 128) >> 8, 0, 255));
-  };
-  return clip(c + 409 * e) << 16 | clip(c - 100 * d - 208 * e) << 8 | clip(c + 516 * d);
+  return platform::RgbFromYuv(y, u, v);
 }
 
 }  // namespace platform::display_control

@@ -2,6 +2,8 @@
 // layer (direct_draw.h), makes its calls fail on purpose, and shows what is
 // on the screen. The screen and these settings exist once per process; the
 // display layer and this interface are not thread-safe (one call at a time).
+// The controls install their hooks (display_hooks.h) behind the display
+// when first used: calls are counted and arranged from then on.
 #pragma once
 
 #include <cstddef>
@@ -9,23 +11,14 @@
 #include <vector>
 
 #include "platform/display/direct_draw.h"
+#include "platform/display/display_hooks.h"
+#include "platform/display/software_display.h"
 
 namespace platform::display_control {
 
 // The calls whose failures can be arranged and which are counted.
-enum class DisplayCall {
-  kDirectDrawCreate,
-  kSetCooperativeLevel,
-  kCreateSurface,
-  kGetCaps,
-  kUpdateOverlay,
-  kSetColorKey,
-  kLock,
-  kUnlock,
-  kIsLost,
-  kRestore,
-};
-constexpr int kDisplayCallCount = 10;
+using platform::DisplayCall;
+using platform::kDisplayCallCount;
 
 // Back to the start: a black 640x480 screen, no arranged failures, counts
 // and the call record cleared. Objects still alive stay as they are.
@@ -47,14 +40,7 @@ void LoseSurfaces();
 int CallCount(DisplayCall call);
 
 // The arguments of the most recent UpdateOverlay call, as received.
-struct UpdateOverlayCall {
-  bool hasSource = false;
-  RECT source{};
-  bool hasDestination = false;
-  RECT destination{};
-  DWORD flags = 0;
-  HRESULT result = 0;
-};
+using platform::UpdateOverlayCall;
 UpdateOverlayCall LastUpdateOverlay();
 
 // Objects not yet freed by their last Release.
@@ -69,12 +55,7 @@ void FillScreen(const RECT& rect, uint32_t colour);
 // into its destination rectangle, scaled from its source rectangle, where
 // the framebuffer holds the destination's colour key (everywhere in the
 // rectangle without DDOVER_KEYDEST). The framebuffer itself is not changed.
-struct ScreenImage {
-  DWORD width = 0;
-  DWORD height = 0;
-  std::vector<uint32_t> pixels;  // 0x00RRGGBB, row after row
-  uint32_t At(DWORD x, DWORD y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
+using platform::ScreenImage;
 ScreenImage ComposeScreen();
 
 // The colour (0x00RRGGBB) of one video pixel Y, U, V (studio range).

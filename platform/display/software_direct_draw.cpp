@@ -2,14 +2,11 @@
 
 #include <cstring>
 
-#include "platform/display/display_control.h"
 #include "platform/display/gdi.h"
 #include "platform/display/software_display.h"
 #include "platform/display/software_surface.h"
 
 namespace platform {
-
-using display_control::DisplayCall;
 
 namespace {
 
@@ -46,27 +43,6 @@ SoftwareDirectDraw::~SoftwareDirectDraw() {
   SoftwareDisplay& display = SoftwareDisplay::Get();
   if (display.exclusiveOwner() == this) display.set_exclusiveOwner(nullptr);
   display.RemoveDirectDraw();
-}
-
-HRESULT SoftwareDirectDraw::QueryInterface(REFIID iid, void** out) {
-  if (out == nullptr) return E_POINTER;
-  if (iid != IID_IUnknown) {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  *out = static_cast<IUnknown*>(this);
-  return S_OK;
-}
-
-ULONG SoftwareDirectDraw::AddRef() {
-  return ++references_;
-}
-
-ULONG SoftwareDirectDraw::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
 }
 
 HRESULT SoftwareDirectDraw::SetCooperativeLevel(HWND window, DWORD flags) {

@@ -6,20 +6,16 @@
 #pragma once
 
 #include "platform/display/direct_draw.h"
+#include "platform/display/software_object.h"
 
 namespace platform {
 
 class SoftwareSurface;
 
-class SoftwareDirectDraw final : public IDirectDraw {
+class SoftwareDirectDraw final : public SoftwareObject<IDirectDraw, SoftwareDirectDraw> {
  public:
   SoftwareDirectDraw();
-  SoftwareDirectDraw(const SoftwareDirectDraw&) = delete;
-  SoftwareDirectDraw& operator=(const SoftwareDirectDraw&) = delete;
 
-  HRESULT QueryInterface(REFIID iid, void** out) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
   HRESULT SetCooperativeLevel(HWND window, DWORD flags) override;
   HRESULT CreateSurface(DDSURFACEDESC* description, IDirectDrawSurface** surface,
                         IUnknown* outer) override;
@@ -29,11 +25,11 @@ class SoftwareDirectDraw final : public IDirectDraw {
   void PrimaryFreed() { hasPrimary_ = false; }
 
  private:
+  friend class SoftwareObject<IDirectDraw, SoftwareDirectDraw>;
   ~SoftwareDirectDraw();
 
   HRESULT Make(const DDSURFACEDESC& description, SoftwareSurface** surface);
 
-  ULONG references_ = 1;
   bool levelSet_ = false;
   bool hasPrimary_ = false;
 };

@@ -13,10 +13,6 @@ constexpr DWORD kMaxSide = 4096;
 constexpr size_t kVideoMemory = 16u << 20;  // framebuffer and overlays together
 constexpr size_t kPitchAlignment = 64;
 
-size_t Index(display_control::DisplayCall call) {
-  return static_cast<size_t>(call);
-}
-
 }  // namespace
 
 LONG AlignedPitch(size_t lineBytes) {
@@ -70,30 +66,15 @@ void SoftwareDisplay::RemoveSurface(SoftwareSurface* surface) {
   surfaces_.erase(std::remove(surfaces_.begin(), surfaces_.end(), surface), surfaces_.end());
 }
 
-bool SoftwareDisplay::Arranged(display_control::DisplayCall call, HRESULT* result,
-                               bool* storesSurface) {
-  ++counts_[Index(call)];
-  Arrangement& arrangement = arranged_[Index(call)];
-  if (arrangement.times == 0) return false;
-  --arrangement.times;
-  *result = arrangement.result;
-  if (storesSurface != nullptr) *storesSurface = arrangement.storesSurface;
-  return true;
-}
-
-void SoftwareDisplay::Arrange(display_control::DisplayCall call, HRESULT result, int times,
-                              bool storesSurface) {
-  arranged_[Index(call)] = Arrangement{result, std::max(times, 0), storesSurface};
-}
-
-int SoftwareDisplay::CallCount(display_control::DisplayCall call) const {
-  return counts_[Index(call)];
+bool SoftwareDisplay::Arranged(DisplayCall call, HRESULT* result, bool* storesSurface) {
+  if (hooks_ == nullptr) return false;
+  bool stores = false;
+  const bool arranged = hooks_->Arranged(call, result, &stores);
+  if (arranged && storesSurface != nullptr) *storesSurface = stores;
+  return arranged;
 }
 
 void SoftwareDisplay::Reset() {
-  arranged_.fill(Arrangement{});
-  counts_.fill(0);
-  lastUpdateOverlay_ = {};
   if (!Configure(kDefaultWidth, kDefaultHeight))
     std::fill(framebuffer_.begin(), framebuffer_.end(), 0);
 }

@@ -1,23 +1,31 @@
 // The process's one software screen behind the display layer: the
 // framebuffer that primary surfaces show, the video memory budget of overlay
 // surfaces, which DirectDraw object holds the screen exclusively, and the
-// arranged failures and call counts of display_control.h.
+// hooks (display_hooks.h) installed to watch and steer it.
 //
 // The display owns the framebuffer, which outlives every surface. It knows
 // the live surfaces and DirectDraw objects without owning them: each
 // registers itself when made and unregisters when freed.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "platform/display/display_control.h"
+#include "platform/display/direct_draw.h"
+#include "platform/display/display_hooks.h"
 
 namespace platform {
 
 class SoftwareSurface;
+
+// A picture of the screen as shown: 0x00RRGGBB, row after row.
+struct ScreenImage {
+  DWORD width = 0;
+  DWORD height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t At(DWORD x, DWORD y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
 
 class SoftwareDisplay {
  public:
@@ -30,7 +38,8 @@ class SoftwareDisplay {
   DWORD height() const { return height_; }
   LONG pitch() const { return pitch_; }
   uint8_t* framebuffer() { return framebuffer_.data(); }
-  // See display_control::ConfigureScreen.
+  // Sets the screen size (and clears it); false while a primary surface
+  // lives or when a side is 0 or above 4096.
   bool Configure(DWORD width, DWORD height);
 
   // Takes `bytes` of video memory for an overlay; false when it is used up.
@@ -50,24 +59,20 @@ class SoftwareDisplay {
   void RemoveDirectDraw() { --directDraws_; }
   int directDraws() const { return directDraws_; }
 
-  // Counts one call of `call`; true when a failure was arranged for it, with
-  // the result to answer in *result (and for CreateSurface *storesSurface).
-  bool Arranged(display_control::DisplayCall call, HRESULT* result, bool* storesSurface = nullptr);
-  void Arrange(display_control::DisplayCall call, HRESULT result, int times, bool storesSurface);
-  int CallCount(display_control::DisplayCall call) const;
+  // The hooks told of the calls, or none; they stay owned by the caller.
+  void InstallHooks(DisplayHooks* hooks) { hooks_ = hooks; }
+  // Tells the hooks of one call of `call`; true when it is to answer
+  // *result instead (and for CreateSurface *storesSurface says more).
+  bool Arranged(DisplayCall call, HRESULT* result, bool* storesSurface = nullptr);
+  void UpdateOverlaySeen(const UpdateOverlayCall& call) {
+    if (hooks_ != nullptr) hooks_->UpdateOverlaySeen(call);
+  }
 
-  display_control::UpdateOverlayCall& lastUpdateOverlay() { return lastUpdateOverlay_; }
-
+  // Back to a black screen of the first size.
   void Reset();
 
  private:
   SoftwareDisplay();
-
-  struct Arrangement {
-    HRESULT result = 0;
-    int times = 0;
-    bool storesSurface = false;
-  };
 
   DWORD width_ = 0;
   DWORD height_ = 0;
@@ -77,9 +82,7 @@ class SoftwareDisplay {
   const void* exclusiveOwner_ = nullptr;
   std::vector<SoftwareSurface*> surfaces_;
   int directDraws_ = 0;
-  std::array<Arrangement, display_control::kDisplayCallCount> arranged_{};
-  std::array<int, display_control::kDisplayCallCount> counts_{};
-  display_control::UpdateOverlayCall lastUpdateOverlay_;
+  DisplayHooks* hooks_ = nullptr;
 };
 
 // Rounds a line's byte count up to the display's pitch alignment (64 bytes).

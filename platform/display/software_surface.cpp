@@ -8,8 +8,6 @@
 
 namespace platform {
 
-using display_control::DisplayCall;
-
 namespace {
 
 constexpr DWORD kMaxOverlaySide = 4096;
@@ -80,27 +78,6 @@ SoftwareSurface::~SoftwareSurface() {
   owner_->Release();
 }
 
-HRESULT SoftwareSurface::QueryInterface(REFIID iid, void** out) {
-  if (out == nullptr) return E_POINTER;
-  if (iid != IID_IUnknown) {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  *out = static_cast<IUnknown*>(this);
-  return S_OK;
-}
-
-ULONG SoftwareSurface::AddRef() {
-  return ++references_;
-}
-
-ULONG SoftwareSurface::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
-}
-
 uint8_t* SoftwareSurface::memory() {
   return primary() ? SoftwareDisplay::Get().framebuffer() : overlayMemory_.data();
 }
@@ -113,8 +90,7 @@ bool SoftwareSurface::Inside(const RECT& rect) const {
 HRESULT SoftwareSurface::UpdateOverlay(RECT* source, IDirectDrawSurface* destinationSurface,
                                        RECT* destination, DWORD flags, DDOVERLAYFX* effects) {
   SoftwareDisplay& display = SoftwareDisplay::Get();
-  display_control::UpdateOverlayCall& call = display.lastUpdateOverlay();
-  call = {};
+  UpdateOverlayCall call;
   call.hasSource = source != nullptr;
   if (source != nullptr) call.source = *source;
   call.hasDestination = destination != nullptr;
@@ -146,6 +122,7 @@ HRESULT SoftwareSurface::UpdateOverlay(RECT* source, IDirectDrawSurface* destina
     keyed_ = (flags & DDOVER_KEYDEST) != 0;
     return DD_OK;
   }();
+  display.UpdateOverlaySeen(call);
   return call.result;
 }
 
@@ -222,6 +199,17 @@ HRESULT SoftwareSurface::Restore() {
   return DD_OK;
 }
 
+uint32_t RgbFromYuv(uint8_t y, uint8_t u, uint8_t v) {
+  // Studio-range video to full-range RGB, in 1/256 steps.
+  const int c = 298 * (y - 16);
+  const int d = u - 128;
+  const int e = v - 128;
+  const auto clip = [](int value) {
+    return static_cast<uint32_t>(std::clamp((value + 128) >> 8, 0, 255));
+  };
+  return clip(c + 409 * e) << 16 | clip(c - 100 * d - 208 * e) << 8 | clip(c + 516 * d);
+}
+
 uint32_t SoftwareSurface::SourcePixel(DWORD x, DWORD y) const {
   const uint8_t* pair =
       overlayMemory_.data() + static_cast<size_t>(y) * pitch_ + (x & ~1u) * kBytesPerVideoPixel;
@@ -229,10 +217,10 @@ uint32_t SoftwareSurface::SourcePixel(DWORD x, DWORD y) const {
   const uint8_t u = yuy2 ? pair[1] : pair[0];
   const uint8_t v = yuy2 ? pair[3] : pair[2];
   const uint8_t luma = yuy2 ? pair[(x & 1) * 2] : pair[1 + (x & 1) * 2];
-  return display_control::RgbFromYuv(luma, u, v);
+  return RgbFromYuv(luma, u, v);
 }
 
-void SoftwareSurface::ComposeInto(display_control::ScreenImage& image) const {
+void SoftwareSurface::ComposeInto(ScreenImage& image) const {
   if (primary() || !shown_ || lost_ || destination_ == nullptr || destination_->lost_) return;
   if (keyed_ && !destination_->destinationKey_) return;  // nothing matches an unset key
   const RECT& from = sourceRect_;

@@ -14,13 +14,17 @@
 #include <vector>
 
 #include "platform/display/direct_draw.h"
-#include "platform/display/display_control.h"
+#include "platform/display/software_display.h"
+#include "platform/display/software_object.h"
 
 namespace platform {
 
 class SoftwareDirectDraw;
 
-class SoftwareSurface final : public IDirectDrawSurface {
+// The colour (0x00RRGGBB) of one video pixel Y, U, V (studio range).
+uint32_t RgbFromYuv(uint8_t y, uint8_t u, uint8_t v);
+
+class SoftwareSurface final : public SoftwareObject<IDirectDrawSurface, SoftwareSurface> {
  public:
   // The primary surface of `owner`.
   static SoftwareSurface* MakePrimary(SoftwareDirectDraw* owner);
@@ -29,12 +33,6 @@ class SoftwareSurface final : public IDirectDrawSurface {
   static SoftwareSurface* MakeOverlay(SoftwareDirectDraw* owner, DWORD width, DWORD height,
                                       DWORD fourCC, HRESULT* result);
 
-  SoftwareSurface(const SoftwareSurface&) = delete;
-  SoftwareSurface& operator=(const SoftwareSurface&) = delete;
-
-  HRESULT QueryInterface(REFIID iid, void** out) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
   HRESULT UpdateOverlay(RECT* source, IDirectDrawSurface* destinationSurface, RECT* destination,
                         DWORD flags, DDOVERLAYFX* effects) override;
   HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key) override;
@@ -49,9 +47,10 @@ class SoftwareSurface final : public IDirectDrawSurface {
   bool shown() const { return shown_; }
 
   // Draws this overlay into `image` (the screen as shown) if it is shown.
-  void ComposeInto(display_control::ScreenImage& image) const;
+  void ComposeInto(ScreenImage& image) const;
 
  private:
+  friend class SoftwareObject<IDirectDrawSurface, SoftwareSurface>;
   SoftwareSurface(SoftwareDirectDraw* owner, DWORD width, DWORD height, DWORD fourCC);
   ~SoftwareSurface();
 
@@ -63,7 +62,6 @@ class SoftwareSurface final : public IDirectDrawSurface {
   uint32_t SourcePixel(DWORD x, DWORD y) const;
 
   SoftwareDirectDraw* owner_;
-  ULONG references_ = 1;
   DWORD width_;
   DWORD height_;
   DWORD fourCC_;  // 0 for the primary surface

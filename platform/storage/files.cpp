@@ -110,6 +110,13 @@ bool RemoveDirectoryA(const char* path) {
   return path != nullptr && rmdir(NativePath(path).c_str()) == 0;
 }
 
+std::optional<std::string> TemporaryFileName(const std::string& path, const std::string& prefix,
+                                             uint32_t unique) {
+  char name[MAX_PATH];
+  if (GetTempFileNameA(path.c_str(), prefix.c_str(), unique, name) == 0) return std::nullopt;
+  return std::string(name);
+}
+
 uint32_t GetTempFileNameA(const char* path, const char* prefix, uint32_t unique, char* result) {
   if (path == nullptr || prefix == nullptr || result == nullptr) return 0;
   const std::string folder = path;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -51,6 +52,9 @@ bool RemoveDirectoryA(const char* path);
 // created empty. Returns the number used, 0 on failure. `result` must hold
 // MAX_PATH characters; a name that would not fit fails.
 uint32_t GetTempFileNameA(const char* path, const char* prefix, uint32_t unique, char* result);
+// The same, giving the name; none on failure.
+std::optional<std::string> TemporaryFileName(const std::string& path, const std::string& prefix,
+                                             uint32_t unique = 0);
 
 // A folder opened for work on its own entries, reached from the root folder
 // without following any symbolic link. Every name it is given is one entry

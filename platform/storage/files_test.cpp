@@ -119,22 +119,22 @@ TEST_F(FilesTest, OpenedFolderStaysInsideItself) {
 }
 
 TEST_F(FilesTest, TemporaryNamesAreNewFiles) {
-  char first[MAX_PATH];
-  char second[MAX_PATH];
-  const uint32_t a = GetTempFileNameA(Windowsy(dir_).c_str(), "Clmill", 0, first);
-  const uint32_t b = GetTempFileNameA(Windowsy(dir_).c_str(), "Clmill", 0, second);
-  ASSERT_NE(a, 0u);
-  ASSERT_NE(b, 0u);
-  EXPECT_STRNE(first, second);
-  const std::string name = fs::path(NativePath(first)).filename().string();
+  const auto first = TemporaryFileName(Windowsy(dir_), "Clmill");
+  const auto second = TemporaryFileName(Windowsy(dir_), "Clmill");
+  ASSERT_TRUE(first.has_value());
+  ASSERT_TRUE(second.has_value());
+  EXPECT_NE(*first, *second);
+  const std::string name = fs::path(NativePath(*first)).filename().string();
   EXPECT_EQ(name.substr(0, 3), "Clm");
   EXPECT_EQ(name.substr(7), ".TMP");
-  EXPECT_TRUE(fs::exists(NativePath(first)));
+  EXPECT_TRUE(fs::exists(NativePath(*first)));
+  EXPECT_TRUE(fs::exists(NativePath(*second)));
   // With a number given, the name is only composed.
+  EXPECT_EQ(TemporaryFileName("C:\\TEMP\\", "abcdef", 0x1A2B), "C:\\TEMP\\abc1A2B.TMP");
   char composed[MAX_PATH];
-  EXPECT_EQ(GetTempFileNameA("C:\\TEMP\\", "abcdef", 0x1A2B, composed), 0x1A2Bu);
-  EXPECT_STREQ(composed, "C:\\TEMP\\abc1A2B.TMP");
-  EXPECT_EQ(GetTempFileNameA(std::string(255, 'x').c_str(), "abc", 1, composed), 0u);
+  EXPECT_EQ(GetTempFileNameA("C:\\TEMP", "ab", 0x12345, composed), 0x2345u);
+  EXPECT_STREQ(composed, "C:\\TEMP\\ab2345.TMP");
+  EXPECT_EQ(TemporaryFileName(std::string(255, 'x'), "abc", 1), std::nullopt);
 }
 
 }  // namespace

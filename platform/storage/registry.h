@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -91,6 +92,38 @@ LONG RegEnumValue(HKEY key, uint32_t index, std::string* name);
 // Every write is already durable when it returns; flushing only checks the key.
 LONG RegFlushKey(HKEY key);
 LONG RegCloseKey(HKEY key);
+
+// ScopedKey: owns one open key and closes it when it goes (a root or no key
+// is left alone). Open into it with RegOpenKeyA(root, path, key.Receive()).
+class ScopedKey {
+ public:
+  ScopedKey() = default;
+  explicit ScopedKey(HKEY key) : key_(key) {}
+  ~ScopedKey() { Reset(); }
+  ScopedKey(const ScopedKey&) = delete;
+  ScopedKey& operator=(const ScopedKey&) = delete;
+  ScopedKey(ScopedKey&& other) noexcept : key_(std::exchange(other.key_, nullptr)) {}
+  ScopedKey& operator=(ScopedKey&& other) noexcept {
+    if (this != &other) Reset(std::exchange(other.key_, nullptr));
+    return *this;
+  }
+
+  HKEY get() const { return key_; }
+  explicit operator bool() const { return key_ != nullptr; }
+  // Closes the key held and gives the place for a call to open a new one.
+  HKEY* Receive() {
+    Reset();
+    return &key_;
+  }
+  // Closes the key held and takes `key` instead.
+  void Reset(HKEY key = nullptr) {
+    if (key_ != nullptr) RegCloseKey(key_);
+    key_ = key;
+  }
+
+ private:
+  HKEY key_ = nullptr;
+};
 
 // Makes many writes of this process one transaction per database: from
 // Include(root) on, the writes to that root's database are seen by no other
