@@ -55,18 +55,26 @@ bool RiffFile::Descend(ChunkRecord* record) {
          platform::mmioDescend(handle_, record, nullptr, 0) == platform::MMSYSERR_NOERROR;
 }
 
+bool RiffFile::Failed() {
+  lastError_ = errno != 0 ? errno : EIO;
+  return false;
+}
+
 bool RiffFile::Ascend(ChunkRecord* record) {
   // The layer fixes a written chunk's size, pads it and clears MMIO_DIRTY,
   // so the size field always counts the data without the pad byte.
-  return handle_ != nullptr &&
-         platform::mmioAscend(handle_, record, 0) == platform::MMSYSERR_NOERROR;
+  if (handle_ == nullptr) return false;
+  errno = 0;
+  return platform::mmioAscend(handle_, record, 0) == platform::MMSYSERR_NOERROR || Failed();
 }
 
 std::optional<ChunkRecord> RiffFile::CreateChunk(const ChunkRecord& shape) {
   if (handle_ == nullptr) return std::nullopt;
   ChunkRecord record = shape;
   record.cksize = 0;
+  errno = 0;
   if (platform::mmioCreateChunk(handle_, &record, 0) != platform::MMSYSERR_NOERROR) {
+    Failed();
     return std::nullopt;
   }
   record.dwFlags |= platform::MMIO_DIRTY;
@@ -83,8 +91,10 @@ std::optional<ChunkRecord> RiffFile::CreateRiff(FourCC formType) {
   if (handle_ == nullptr) return std::nullopt;
   ChunkRecord record;
   record.fccType = formType;
+  errno = 0;
   if (platform::mmioCreateChunk(handle_, &record, platform::MMIO_CREATERIFF) !=
       platform::MMSYSERR_NOERROR) {
+    Failed();
     return std::nullopt;
   }
   return record;
@@ -94,8 +104,10 @@ std::optional<ChunkRecord> RiffFile::CreateList(FourCC listType) {
   if (handle_ == nullptr) return std::nullopt;
   ChunkRecord record;
   record.fccType = listType;
+  errno = 0;
   if (platform::mmioCreateChunk(handle_, &record, platform::MMIO_CREATELIST) !=
       platform::MMSYSERR_NOERROR) {
+    Failed();
     return std::nullopt;
   }
   return record;
@@ -133,11 +145,17 @@ int64_t RiffFile::Read(void* destination, int64_t count) {
 }
 
 int64_t RiffFile::Write(const void* source, int64_t count) {
-  return platform::mmioWrite(handle_, source, count);
+  errno = 0;
+  const int64_t written = platform::mmioWrite(handle_, source, count);
+  if (written != count) Failed();
+  return written;
 }
 
 int64_t RiffFile::Seek(int64_t offset, int origin) {
-  return platform::mmioSeek(handle_, offset, origin);
+  errno = 0;
+  const int64_t position = platform::mmioSeek(handle_, offset, origin);
+  if (position < 0) Failed();
+  return position;
 }
 
 int64_t RiffFile::Size() const {

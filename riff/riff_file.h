@@ -39,6 +39,8 @@ class RiffFile {
   bool IsOpen() const { return handle_ != nullptr; }
   int openError() const { return openError_; }
   int closeError() const { return closeError_; }
+  // errno of the last write, seek or chunk operation that failed, else 0.
+  int lastError() const { return lastError_; }
 
   // Reads the chunk header at the current position into `record`; false at
   // the end of the file or on a short header.
@@ -77,8 +79,12 @@ class RiffFile {
 
  private:
   platform::HMMIO handle_ = nullptr;
+  // Notes the failure of the call just made (its errno, else EIO); false.
+  bool Failed();
+
   int openError_ = 0;
   int closeError_ = 0;
+  int lastError_ = 0;
 };
 
 }  // namespace riff

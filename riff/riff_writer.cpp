@@ -18,7 +18,7 @@ RiffWriter::~RiffWriter() {
 }
 
 bool RiffWriter::Fail() {
-  return Fail(errno != 0 ? errno : EIO);
+  return Fail(file_ != nullptr && file_->lastError() != 0 ? file_->lastError() : EIO);
 }
 
 bool RiffWriter::Fail(int error) {
@@ -55,10 +55,7 @@ bool RiffWriter::Close() {
     return !failed_;
   }
   if (openChunk_) EndPlainChunk();
-  if (!file_->Close()) {
-    errno = file_->closeError();
-    Fail();
-  }
+  if (!file_->Close()) Fail(file_->closeError() != 0 ? file_->closeError() : EIO);
   file_.reset();
   return !failed_;
 }
