@@ -410,11 +410,7 @@ TEST_F(CliTest, AFileSizeLimitEndsTheRunCleanly) {
 // An OpenDML clip once showed its first form only: 'info' counted the first
 // form's frames next to the length of all of them, and the map stopped.
 TEST_F(CliTest, MapAndInfoShowEveryFormOfAnOpenDmlFile) {
-  fixture::ClipSpec spec;
-  spec.width = 160;
-  spec.frameHeight = 96;
-  spec.frames = 20;
-  spec.audio = true;
+  const fixture::ClipSpec spec = fixture::SmallClipSpec(20);
   fixture::WriteFile((dir_ / "odml.avi").string(), fixture::OpenDmlClip(spec, 30000));
   Outcome outcome = Run({"map", "odml.avi", "map.txt"});
   EXPECT_EQ(outcome.exitCode, 0) << outcome.err;

@@ -455,11 +455,7 @@ class Forms : public ConversionWalkerTest {
 };
 
 TEST_F(Forms, EveryFormOfAnOpenDmlInputIsConvertedIntoOneForm) {
-  fixture::ClipSpec spec;
-  spec.width = 160;
-  spec.frameHeight = 96;
-  spec.frames = 20;
-  spec.audio = true;
+  const fixture::ClipSpec spec = fixture::SmallClipSpec(20);
   fixture::WriteFile((dir_ / "odml.avi").string(), fixture::OpenDmlClip(spec, 30000));
   fixture::WriteFile((dir_ / "plain.avi").string(),
                      fixture::Serialize(fixture::MotionJpegClip(spec)));
@@ -485,11 +481,7 @@ TEST_F(Forms, EveryFormOfAnOpenDmlInputIsConvertedIntoOneForm) {
 }
 
 TEST_F(Forms, AnOutputTooLargeForOneFormGoesOnInOpenDmlForms) {
-  fixture::ClipSpec spec;
-  spec.width = 160;
-  spec.frameHeight = 96;
-  spec.frames = 30;
-  spec.audio = true;
+  const fixture::ClipSpec spec = fixture::SmallClipSpec(30);
   const Bytes plain = fixture::Serialize(fixture::MotionJpegClip(spec));
   fixture::WriteFile((dir_ / "plain.avi").string(), plain);
   ASSERT_TRUE(ConvertFile("plain.avi", "one.avi", FieldMode::kToStandard));
