@@ -543,6 +543,12 @@ class ConverterUiTest : public QObject {
     QCOMPARE(Contents(clip), before);
     QCOMPARE(dialog.inputEdit()->text(), Path("missing.avi"));
     QVERIFY(!TemporaryFilesLeft());
+
+    // Typed back, the accepted name gets its summary again (it once kept
+    // "There is no information", the name being the one accepted before).
+    TypeAndLeave(dialog.inputEdit(), clip);
+    QVERIFY(dialog.moreButton()->isEnabled());
+    QVERIFY(dialog.summaryLine(0)->text().contains("Frames"));
   }
 
   // Regression: an unwritable output showed message 222 and then a second,

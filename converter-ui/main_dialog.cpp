@@ -228,6 +228,7 @@ void MainDialog::Initialise() {
   inputEdit_->setText(QString::fromStdString(inputName_));
   outputEdit_->setText(QString::fromStdString(outputName_));
   inputName_.clear();
+  inputShown_.clear();
   outputName_.clear();
   useInputFile_ = !useInputFile_;
   ToggleUseInput();
@@ -280,8 +281,11 @@ bool MainDialog::AcceptInputName(const std::string& text) const {
 }
 
 void MainDialog::InputNameEdited() {
+  // What the summary shows follows the last name typed, which may be a
+  // refused one: the accepted name alone would not tell that it changed.
   const std::string text = inputEdit_->text().toStdString();
-  if (text == inputName_) return;
+  if (text == inputShown_) return;
+  inputShown_ = text;
   SetFeedback(QString());
   const bool ok = AcceptInputName(text);
   if (ok) inputName_ = text;

@@ -124,6 +124,7 @@ class MainDialog : public QDialog {
 
   ConverterApp* app_;
   std::string inputName_;
+  std::string inputShown_;  // the input field's text the summary was made for
   std::string outputName_;
   bool useInputFile_ = false;
   int modeIndex_ = 0;
