@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "platform/byte_order.h"
 #include "platform/error_text.h"
+#include "platform/storage/write_behind.h"
 
 namespace platform {
 namespace {
@@ -20,8 +22,14 @@ constexpr size_t kBufferSize = size_t{1} << 20;
 constexpr int64_t kMinimumBufferSize = 4096;
 // Reads of this size or more bypass the buffer.
 constexpr int64_t kDirectTransfer = 16 * 1024;
+// A direct read fills the buffer with this much of what follows, in the
+// same call: the next chunk headers and small chunks, such as audio.
+constexpr size_t kReadAhead = 16 * 1024;
 // After a direct read, the buffer reads only this much ahead.
 constexpr size_t kShortRefill = 4096;
+// Writes up to this size behind the buffer's window are queued as patches.
+constexpr int64_t kLargestPatch = 4096;
+constexpr int64_t kWriteBackStretch = int64_t{8} << 20;
 
 class DiskStorage : public MmioStorage {
  public:
@@ -48,6 +56,36 @@ class DiskStorage : public MmioStorage {
     return static_cast<int64_t>(done);
   }
 
+  int64_t ReadAtWithAhead(int64_t offset, void* destination, size_t count, void* ahead,
+                          size_t aheadCount) override {
+    iovec parts[2] = {{destination, count}, {ahead, aheadCount}};
+    const size_t total = count + aheadCount;
+    size_t done = 0;
+    while (done < total) {
+      // Skips what earlier calls already filled.
+      iovec left[2];
+      int used = 0;
+      size_t skip = done;
+      for (const iovec& part : parts) {
+        if (skip >= part.iov_len) {
+          skip -= part.iov_len;
+          continue;
+        }
+        left[used++] = {static_cast<uint8_t*>(part.iov_base) + skip, part.iov_len - skip};
+        skip = 0;
+      }
+      ssize_t n =
+          ::preadv(fd_, left, used, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return -1;
+      }
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+  }
+
   int64_t WriteAt(int64_t offset, const void* source, size_t count) override {
     const auto* in = static_cast<const uint8_t*>(source);
     size_t done = 0;
@@ -64,6 +102,7 @@ class DiskStorage : public MmioStorage {
       }
       done += static_cast<size_t>(n);
     }
+    StartWriteBack(offset + static_cast<int64_t>(count));
     return static_cast<int64_t>(done);
   }
 
@@ -71,6 +110,14 @@ class DiskStorage : public MmioStorage {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return -1;
     return static_cast<int64_t>(st.st_size);
+  }
+
+  // Hands what was written below `end` to the disk, a stretch at a time,
+  // while the rest is still being made.
+  void StartWriteBack(int64_t end) {
+    if (end < writtenBack_ + kWriteBackStretch) return;
+    ::sync_file_range(fd_, writtenBack_, end - writtenBack_, SYNC_FILE_RANGE_WRITE);
+    writtenBack_ = end;
   }
 
   bool Close() override {
@@ -81,14 +128,25 @@ class DiskStorage : public MmioStorage {
 
  private:
   int fd_;
+  int64_t writtenBack_ = 0;
 };
 
 }  // namespace
 
+int64_t MmioStorage::ReadAtWithAhead(int64_t offset, void* destination, size_t count, void* ahead,
+                                     size_t aheadCount) {
+  const int64_t first = ReadAt(offset, destination, count);
+  if (first < 0 || static_cast<size_t>(first) < count || aheadCount == 0) return first;
+  const int64_t second = ReadAt(offset + first, ahead, aheadCount);
+  return second < 0 ? -1 : first + second;
+}
+
 std::unique_ptr<MmioStorage> OpenDiskStorage(const char* name, uint32_t mode) {
   int flags = O_CLOEXEC;
   if (mode & MMIO_CREATE) {
-    flags |= O_CREAT | O_TRUNC | ((mode & MMIO_READWRITE) ? O_RDWR : O_WRONLY);
+    // Emptied below only when it holds bytes: truncating an empty file on
+    // open makes some file systems write the whole output out at close.
+    flags |= O_CREAT | ((mode & MMIO_READWRITE) ? O_RDWR : O_WRONLY);
   } else if (mode & MMIO_READWRITE) {
     flags |= O_RDWR;
   } else if (mode & MMIO_WRITE) {
@@ -116,6 +174,8 @@ std::unique_ptr<MmioStorage> OpenDiskStorage(const char* name, uint32_t mode) {
     error = kErrorNotRegularFile;
   } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     error = errno;
+  } else if ((mode & MMIO_CREATE) && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
+    error = errno;
   }
   if (error != 0) {
     ::close(fd);
@@ -130,7 +190,14 @@ std::unique_ptr<MmioStorage> OpenDiskStorage(const char* name, uint32_t mode) {
 // current bytes; [dirtyBegin, dirtyEnd) of it still has to be written out.
 struct MmioHandle {
   std::unique_ptr<MmioStorage> storage;
-  std::vector<uint8_t> buffer;
+  // Writes full buffers out while the next one fills; none for a file
+  // opened only for reading. Declared after the storage, which it uses.
+  std::unique_ptr<WriteBehind> writeBehind;
+  // Left uninitialised: only bytes read or written are ever used, so pages
+  // of the buffer that a short file or a header look never needs are never
+  // touched.
+  std::unique_ptr<uint8_t[]> buffer;
+  size_t bufferSize = 0;
   int64_t bufferStart = 0;
   size_t bufferLength = 0;
   size_t dirtyBegin = 0;
@@ -139,15 +206,30 @@ struct MmioHandle {
   int64_t size = 0;
   bool lastReadDirect = false;
 
+  // Hands the buffer's unwritten bytes on: to the write-behind thread, which
+  // takes the buffer with them and leaves the window empty, or to storage.
   bool Flush() {
     if (dirtyEnd > dirtyBegin) {
-      int64_t n = storage->WriteAt(bufferStart + static_cast<int64_t>(dirtyBegin),
-                                   buffer.data() + dirtyBegin, dirtyEnd - dirtyBegin);
-      if (n < 0) return false;
+      const int64_t offset = bufferStart + static_cast<int64_t>(dirtyBegin);
+      const size_t count = dirtyEnd - dirtyBegin;
+      if (writeBehind) {
+        buffer = writeBehind->Submit(offset, std::move(buffer), dirtyBegin, count);
+        bufferLength = 0;
+      } else if (storage->WriteAt(offset, buffer.get() + dirtyBegin, count) < 0) {
+        return false;
+      }
     }
     dirtyBegin = dirtyEnd = 0;
+    if (writeBehind && writeBehind->error() != 0) {
+      errno = writeBehind->error();
+      return false;
+    }
     return true;
   }
+
+  // Waits until every byte handed on is in storage, so that storage can be
+  // read, measured or closed.
+  bool Settle() { return !writeBehind || writeBehind->Wait(); }
 
   // Moves the window so that it starts at `offset` and holds nothing yet.
   bool Restart(int64_t offset) {
@@ -163,26 +245,31 @@ struct MmioHandle {
       int64_t end = bufferStart + static_cast<int64_t>(bufferLength);
       if (position >= bufferStart && position < end) {
         int64_t n = std::min(count, end - position);
-        std::memcpy(out, buffer.data() + (position - bufferStart), static_cast<size_t>(n));
+        std::memcpy(out, buffer.get() + (position - bufferStart), static_cast<size_t>(n));
         out += n;
         position += n;
         total += n;
         count -= n;
         continue;
       }
-      if (!Restart(position)) return -1;
-      // Payloads go straight to the caller; the buffer holds only a short
-      // stretch after them, enough for the headers that follow.
+      if (!Restart(position) || !Settle()) return -1;
+      // Payloads go straight to the caller; the buffer takes the stretch
+      // after them in the same call, enough for the headers that follow.
       if (count >= kDirectTransfer) {
-        int64_t n = storage->ReadAt(position, out, static_cast<size_t>(count));
+        const size_t ahead = std::min(kReadAhead, bufferSize);
+        int64_t n = storage->ReadAtWithAhead(position, out, static_cast<size_t>(count),
+                                             buffer.get(), ahead);
         if (n < 0) return -1;
-        position += n;
+        const int64_t direct = std::min(n, count);
+        bufferStart = position + direct;
+        bufferLength = static_cast<size_t>(n - direct);
+        position += direct;
         lastReadDirect = true;
-        return total + n;
+        return total + direct;
       }
-      const size_t refill = lastReadDirect ? kShortRefill : buffer.size();
+      const size_t refill = lastReadDirect ? kShortRefill : bufferSize;
       lastReadDirect = false;
-      int64_t n = storage->ReadAt(position, buffer.data(), std::min(refill, buffer.size()));
+      int64_t n = storage->ReadAt(position, buffer.get(), std::min(refill, bufferSize));
       if (n < 0) return -1;
       bufferLength = static_cast<size_t>(n);
       if (n == 0) break;
@@ -192,13 +279,13 @@ struct MmioHandle {
 
   int64_t Write(const uint8_t* in, int64_t count) {
     int64_t total = 0;
-    const auto capacity = static_cast<int64_t>(buffer.size());
+    const auto capacity = static_cast<int64_t>(bufferSize);
     while (count > 0) {
       int64_t end = bufferStart + static_cast<int64_t>(bufferLength);
       if (position >= bufferStart && position <= end && position < bufferStart + capacity) {
         auto at = static_cast<size_t>(position - bufferStart);
         auto n = static_cast<size_t>(std::min(count, bufferStart + capacity - position));
-        std::memcpy(buffer.data() + at, in, n);
+        std::memcpy(buffer.get() + at, in, n);
         if (dirtyEnd == dirtyBegin) {
           dirtyBegin = at;
           dirtyEnd = at + n;
@@ -214,8 +301,18 @@ struct MmioHandle {
         size = std::max(size, position);
         continue;
       }
+      // A small patch of bytes already handed on goes after them, and the
+      // window stays where the writing goes on.
+      if (writeBehind && count <= kLargestPatch && position + count <= bufferStart) {
+        writeBehind->SubmitCopy(position, in, static_cast<size_t>(count));
+        position += count;
+        size = std::max(size, position);
+        return total + count;
+      }
       if (!Restart(position)) return -1;
       if (count >= capacity) {
+        // Written in place, after everything handed on before it.
+        if (!Settle()) return -1;
         if (storage->WriteAt(position, in, static_cast<size_t>(count)) < 0) return -1;
         position += count;
         size = std::max(size, position);
@@ -244,17 +341,22 @@ HMMIO mmioOpenA(const char* name, MMIOINFO* info, uint32_t mode) {
   handle->storage = std::move(storage);
   // A file opened only for reading needs no more buffer than it has bytes.
   const bool writes = (mode & (MMIO_WRITE | MMIO_READWRITE | MMIO_CREATE)) != 0;
-  handle->buffer.resize(
+  handle->bufferSize =
       writes ? kBufferSize
-             : static_cast<size_t>(std::clamp<int64_t>(size, kMinimumBufferSize, kBufferSize)));
+             : static_cast<size_t>(std::clamp<int64_t>(size, kMinimumBufferSize, kBufferSize));
+  handle->buffer = std::make_unique_for_overwrite<uint8_t[]>(handle->bufferSize);
+  if (writes) {
+    handle->writeBehind = std::make_unique<WriteBehind>(handle->storage.get(), handle->bufferSize);
+  }
   handle->size = size;
   return handle;
 }
 
 uint32_t mmioClose(HMMIO handle, uint32_t /*flags*/) {
   if (handle == nullptr) return MMIOERR_CANNOTCLOSE;
-  bool flushed = handle->Flush();
+  bool flushed = handle->Flush() && handle->Settle();
   int error = errno;
+  handle->writeBehind.reset();
   bool closed = handle->storage->Close();
   if (!flushed) errno = error;
   delete handle;
@@ -287,14 +389,14 @@ int64_t mmioSize(HMMIO handle) {
 
 int64_t mmioStoredSize(HMMIO handle) {
   if (handle == nullptr) return -1;
-  const int64_t stored = handle->storage->Size();
+  const int64_t stored = handle->Settle() ? handle->storage->Size() : -1;
   if (stored < 0) return handle->size;
   if (handle->dirtyEnd == 0) return stored;
   return std::max(stored, handle->bufferStart + static_cast<int64_t>(handle->dirtyEnd));
 }
 
 uint32_t mmioFlush(HMMIO handle) {
-  if (handle == nullptr || !handle->Flush()) return MMIOERR_CANNOTWRITE;
+  if (handle == nullptr || !handle->Flush() || !handle->Settle()) return MMIOERR_CANNOTWRITE;
   return MMSYSERR_NOERROR;
 }
 

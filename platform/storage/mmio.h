@@ -63,6 +63,12 @@ class MmioStorage {
   // Reads up to `count` bytes at `offset`; returns the bytes read (fewer only
   // at the end of the data), or -1 with errno set.
   virtual int64_t ReadAt(int64_t offset, void* destination, size_t count) = 0;
+  // Reads up to `count` bytes at `offset` into `destination` and the bytes
+  // after them, up to `aheadCount`, into `ahead`, in one call where the
+  // storage can; returns the bytes read in all (fewer only at the end of the
+  // data), or -1 with errno set.
+  virtual int64_t ReadAtWithAhead(int64_t offset, void* destination, size_t count, void* ahead,
+                                  size_t aheadCount);
   // Writes all `count` bytes at `offset`; returns count, or -1 with errno set.
   virtual int64_t WriteAt(int64_t offset, const void* source, size_t count) = 0;
   // Current size in bytes, or -1 with errno set.

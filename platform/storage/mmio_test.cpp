@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
+#include "fixture/test_support.h"
 #include "platform/byte_order.h"
 #include "platform/error_text.h"
 #include "platform/storage/memory_storage.h"
@@ -168,6 +171,129 @@ TEST(Mmio, AChunkPastFourGigabytesSaysSo) {
   EXPECT_EQ(mmioCreateChunk(h, &late, 0), MMSYSERR_NOERROR);
   EXPECT_EQ(late.dataOffset, (int64_t{5} << 30) + 8);
   mmioClose(h, 0);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// Frames larger than the buffer, each a chunk whose size is fixed after its
+// bytes: the fixes land behind buffers already on their way to storage.
+TEST(Mmio, ChunksAcrossManyBuffersComeOutExact) {
+  std::vector<uint8_t> data;
+  int writes = 0;
+  MMIOINFO info;
+  info.storage = std::make_unique<MemoryStorage>(&data, INT64_MAX, &writes);
+  HMMIO h = mmioOpenA(nullptr, &info, MMIO_CREATE | MMIO_READWRITE);
+  ASSERT_NE(h, nullptr);
+  std::vector<uint8_t> expected;
+  std::vector<uint8_t> payload(700 * 1024 + 3);
+  for (int frame = 0; frame < 12; ++frame) {
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 13 + frame);
+    const size_t size = payload.size() - static_cast<size_t>(frame % 3);
+    MMCKINFO ck;
+    ck.ckid = FourCC("00dc");
+    ASSERT_EQ(mmioCreateChunk(h, &ck, 0), MMSYSERR_NOERROR);
+    ASSERT_EQ(mmioWrite(h, payload.data(), static_cast<int64_t>(size)), static_cast<int64_t>(size));
+    ASSERT_EQ(mmioAscend(h, &ck, 0), MMSYSERR_NOERROR);
+    const uint8_t header[8] = {'0',
+                               '0',
+                               'd',
+                               'c',
+                               static_cast<uint8_t>(size),
+                               static_cast<uint8_t>(size >> 8),
+                               static_cast<uint8_t>(size >> 16),
+                               0};
+    expected.insert(expected.end(), header, header + 8);
+    expected.insert(expected.end(), payload.begin(), payload.begin() + static_cast<long>(size));
+    if (size & 1) expected.push_back(0);
+  }
+  // What was handed on is read back as written, then the file goes on.
+  std::vector<uint8_t> back(expected.size());
+  ASSERT_EQ(mmioSeek(h, 0, SEEK_FROM_START), 0);
+  ASSERT_EQ(mmioRead(h, back.data(), static_cast<int64_t>(back.size())),
+            static_cast<int64_t>(back.size()));
+  EXPECT_TRUE(back == expected);
+  EXPECT_EQ(mmioStoredSize(h), static_cast<int64_t>(expected.size()));
+  ASSERT_EQ(mmioWrite(h, "end", 3), 3);
+  expected.insert(expected.end(), {'e', 'n', 'd'});
+  ASSERT_EQ(mmioClose(h, 0), MMSYSERR_NOERROR);
+  EXPECT_TRUE(data == expected);
+  // About one storage write per buffer, and one per size fixed behind it.
+  EXPECT_LE(writes, 2 * static_cast<int>(expected.size() >> 20) + 14);
+}
+
+// A disk that fills up while earlier buffers are still being written: the
+// loss shows at a later call and at close, and nothing after it is stored.
+TEST(Mmio, AFullDiskBehindTheBufferIsReported) {
+  std::vector<uint8_t> data;
+  const int64_t capacity = (5 << 20) / 2;
+  HMMIO h = OpenMemory(&data, capacity);
+  std::vector<uint8_t> bytes(100 * 1024, 0x5A);
+  bool refused = false;
+  for (int i = 0; i < 80 && !refused; ++i) {
+    refused = mmioWrite(h, bytes.data(), static_cast<int64_t>(bytes.size())) !=
+              static_cast<int64_t>(bytes.size());
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(mmioClose(h, 0), MMIOERR_CANNOTCLOSE);
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_LE(static_cast<int64_t>(data.size()), capacity);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// On disk: a file created over a longer one holds only what was written,
+// and chunks of every size read back through the buffer, the direct reads
+// and the stretch read ahead with them, up to a last chunk cut short.
+TEST(Mmio, DiskFilesWriteAndReadBackExact) {
+  const std::string name = (fixture::FreshTestFolder("mmio") / "chunks.bin").string();
+  std::ofstream(name) << std::string(5 << 20, 'x');
+  const size_t sizes[] = {20000, 30, 17 * 1024, 16 * 1024 - 1, 1, 300000, 64, 40000, 9};
+  HMMIO out = mmioOpenA(name.c_str(), nullptr, MMIO_CREATE | MMIO_READWRITE);
+  ASSERT_NE(out, nullptr);
+  std::vector<uint8_t> bytes(300000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i % 251);
+  for (size_t size : sizes) {
+    MMCKINFO ck;
+    ck.ckid = FourCC("01wb");
+    ASSERT_EQ(mmioCreateChunk(out, &ck, 0), MMSYSERR_NOERROR);
+    ASSERT_EQ(mmioWrite(out, bytes.data(), static_cast<int64_t>(size)), static_cast<int64_t>(size));
+    ASSERT_EQ(mmioAscend(out, &ck, 0), MMSYSERR_NOERROR);
+  }
+  // The last chunk claims more than the file holds.
+  const int64_t end = mmioSeek(out, 0, SEEK_FROM_CURRENT);
+  ASSERT_EQ(mmioWrite(out,
+                      "01wb\x00\x00\x01\x00"
+                      "abc",
+                      11),
+            11);
+  ASSERT_EQ(mmioClose(out, 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(std::filesystem::file_size(name), static_cast<uintmax_t>(end + 11));
+
+  HMMIO in = mmioOpenA(name.c_str(), nullptr, MMIO_READ);
+  ASSERT_NE(in, nullptr);
+  std::vector<uint8_t> back(bytes.size());
+  for (size_t size : sizes) {
+    MMCKINFO ck;
+    ASSERT_EQ(mmioDescend(in, &ck, nullptr, 0), MMSYSERR_NOERROR);
+    ASSERT_EQ(ck.cksize, size);
+    ASSERT_EQ(mmioRead(in, back.data(), static_cast<int64_t>(size)), static_cast<int64_t>(size));
+    EXPECT_TRUE(std::equal(back.begin(), back.begin() + static_cast<long>(size), bytes.begin()))
+        << size;
+    ASSERT_EQ(mmioAscend(in, &ck, 0), MMSYSERR_NOERROR);
+  }
+  MMCKINFO last;
+  ASSERT_EQ(mmioDescend(in, &last, nullptr, 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(mmioRead(in, back.data(), 65536), 3);
+  EXPECT_EQ(mmioRead(in, back.data(), 65536), 0);
+  EXPECT_EQ(mmioClose(in, 0), MMSYSERR_NOERROR);
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+// WriteBehind: writes a file's full buffers on a thread of its own, in the
+// order they are handed over, while the caller goes on filling the next one.
+// Reading a file into a buffer and writing the buffer out then overlap, so a
+// copy costs about the longer of the two rather than their sum.
+//
+// At most one write waits while another is in progress, so a writer holds
+// two buffers whatever the size of the file. Buffers change hands with each
+// Submit; the storage is borrowed and must outlive this object. One thread
+// at a time may call it.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/storage/mmio.h"
+
+namespace platform {
+
+class WriteBehind {
+ public:
+  // Buffers given back by Submit hold `bufferSize` bytes.
+  WriteBehind(MmioStorage* storage, size_t bufferSize);
+  // Waits for the writes still queued.
+  ~WriteBehind();
+  WriteBehind(const WriteBehind&) = delete;
+  WriteBehind& operator=(const WriteBehind&) = delete;
+
+  // Queues the write of `count` bytes of `buffer`, from `begin` on, at
+  // `offset`, and gives back a buffer to go on with (its bytes undefined).
+  // Waits while an earlier write is still queued. Once a write has failed,
+  // later ones are dropped.
+  std::unique_ptr<uint8_t[]> Submit(int64_t offset, std::unique_ptr<uint8_t[]> buffer, size_t begin,
+                                    size_t count);
+  // Queues the write of a copy of `count` bytes at `offset` (a small patch
+  // behind the caller's buffer), without waiting for earlier writes.
+  void SubmitCopy(int64_t offset, const void* bytes, size_t count);
+  // Waits until every queued write is done. False, with errno set to the
+  // cause, once any write has failed.
+  bool Wait();
+  // errno of the first write that failed so far, else 0; does not wait.
+  int error();
+
+ private:
+  struct Write {
+    int64_t offset = 0;
+    std::unique_ptr<uint8_t[]> buffer;  // a caller's buffer, or none
+    size_t begin = 0;
+    size_t count = 0;
+    std::vector<uint8_t> copy;  // else the bytes themselves
+  };
+  // Patches queued beyond this many make SubmitCopy wait.
+  static constexpr size_t kMostQueued = 64;
+
+  void Run();
+
+  MmioStorage* storage_;
+  size_t bufferSize_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Write> queue_;                        // waiting, oldest first
+  std::vector<std::unique_ptr<uint8_t[]>> spare_;  // written, for reuse
+  bool writing_ = false;
+  bool stopping_ = false;
+  int error_ = 0;
+  std::thread thread_;  // last: starts once everything above exists
+};
+
+}  // namespace platform
