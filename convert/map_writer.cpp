@@ -73,21 +73,22 @@ int MapWriter::End(riff::RiffFile& file) {
 }
 
 void MapWriter::WriteChunkLine(const ChunkRecord& chunk) {
-  std::string line;
-  AppendFormat(&line, "0x%08llx", static_cast<unsigned long long>(chunk.Start()));
-  line += state_.indent;
-  line += state_.nameText;
-  line += state_.tailText;
-  WriteText(line);
+  line_.clear();
+  AppendHex(&line_, static_cast<unsigned long long>(chunk.Start()), 8);
+  line_ += state_.indent;
+  line_ += state_.nameText;
+  line_ += state_.tailText;
+  WriteText(line_);
 }
 
 void MapWriter::DescribeLeaf(const ChunkRecord& chunk) {
   const FourCC id = chunk.ckid;
+  const char name[] = {'\'', id.At(0), id.At(1), id.At(2), id.At(3), '\''};
   state_.nameText.clear();
-  AppendFormat(&state_.nameText, "'%c%c%c%c'", id.At(0), id.At(1), id.At(2), id.At(3));
-  state_.tailText.clear();
-  AppendFormat(&state_.tailText, " ->0x%08llx)",
-               static_cast<unsigned long long>(chunk.PaddedEnd()));
+  AppendChars(&state_.nameText, name, sizeof name);
+  state_.tailText.assign(" ->");
+  AppendHex(&state_.tailText, static_cast<unsigned long long>(chunk.PaddedEnd()), 8);
+  state_.tailText += ')';
 }
 
 int MapWriter::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, riff::RiffFile& file) {
@@ -127,10 +128,10 @@ int MapWriter::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, riff::Riff
       } else if (state_.listJpegMarkers) {
         if (buffer_.LoadChunk(file, chunk.cksize)) markerLister_.WalkSegments(buffer_);
       } else if (whole) {
-        AppendFormat(&state_.tailText, " Frame[%d]", ++state_.videoFrameNumber);
+        state_.tailText += " Frame[" + std::to_string(++state_.videoFrameNumber) + "]";
       }
     } else if (id.EndsWith('w', 'b') && whole) {
-      AppendFormat(&state_.tailText, " Frame[%d]", ++audioFrameNumber_);
+      state_.tailText += " Frame[" + std::to_string(++audioFrameNumber_) + "]";
     }
   }
 
@@ -145,7 +146,9 @@ void MapWriter::DescribeIndex(riff::RiffFile& file, const ChunkRecord& chunk) {
   // written a block of entries at a time, whatever its size.
   if (file.BytesLeft() < chunk.cksize) return;
   std::string text;
-  const std::string frame = "\n            " + state_.indent + "----------------------";
+  std::string entryText;
+  const std::string entryIndent = "\n            " + state_.indent;
+  const std::string frame = entryIndent + "----------------------";
   text += frame;
   uint8_t block[kIndexEntrySize * 4096];
   for (int64_t left = chunk.cksize - chunk.cksize % kIndexEntrySize; left > 0;) {
@@ -154,9 +157,13 @@ void MapWriter::DescribeIndex(riff::RiffFile& file, const ChunkRecord& chunk) {
     left -= want;
     for (const uint8_t* entry = block; entry < block + want; entry += kIndexEntrySize) {
       const FourCC entryId(ReadLE32(entry));
-      AppendFormat(&text, "\n            %s%c%c%c%c  0x%08x 0x%08x", state_.indent.c_str(),
-                   entryId.At(0), entryId.At(1), entryId.At(2), entryId.At(3), ReadLE32(entry + 8),
-                   ReadLE32(entry + 12));
+      entryText = entryIndent;
+      for (int i = 0; i < 4; ++i) entryText += entryId.At(i);
+      entryText += "  ";
+      AppendHex(&entryText, ReadLE32(entry + 8), 8);
+      entryText += ' ';
+      AppendHex(&entryText, ReadLE32(entry + 12), 8);
+      AppendChars(&text, entryText.data(), entryText.size());
     }
     WriteText(text);
     text.clear();

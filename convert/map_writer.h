@@ -54,6 +54,7 @@ class MapWriter : public riff::RiffWalker {
   void DescribeStreamHeader(riff::RiffFile& file, const riff::ChunkRecord& chunk);
 
   MapLineState state_;
+  std::string line_;  // the line being put together, kept for its storage
   MarkerLister markerLister_{&state_};
   platform::TextFile text_;
   riff::ChunkBuffer buffer_;

@@ -33,7 +33,7 @@ const char* MarkerLister::MarkerName(uint16_t code) {
 
 int MarkerLister::BeginSegments(ChunkBuffer& buffer) {
   state_->videoFrameNumber++;
-  AppendFormat(&state_->tailText, " Frame[%d]", state_->videoFrameNumber);
+  state_->tailText += " Frame[" + std::to_string(state_->videoFrameNumber) + "]";
   if (!state_->listJpegMarkers) return -1;
   return JpegSegmentWalker::BeginSegments(buffer);
 }
@@ -42,11 +42,15 @@ int MarkerLister::OnSegment(const JpegMarker& marker, ChunkBuffer& buffer) {
   std::string& tail = state_->tailText;
   const auto offset = static_cast<unsigned long long>(state_->chunkDataOffset +
                                                       static_cast<int64_t>(buffer.Cursor()));
-  AppendFormat(&tail, "\n0x%08llx    ", offset);
+  tail += '\n';
+  AppendHex(&tail, offset, 8);
+  tail += "    ";
   tail += state_->indent;
   tail += MarkerName(marker.code);
   if (marker.HasLength()) {
-    AppendFormat(&tail, " L(0x%04x)", static_cast<unsigned>(marker.length - 2));
+    tail += " L(";
+    AppendHex(&tail, static_cast<unsigned>(marker.length - 2), 4);
+    tail += ')';
   }
   if (marker.code == JpegMarker::kApp0 || marker.code == JpegMarker::kCom) {
     // The first six bytes at the cursor; bytes past the end of the frame
@@ -54,8 +58,13 @@ int MarkerLister::OnSegment(const JpegMarker& marker, ChunkBuffer& buffer) {
     uint8_t shown[kShownPayloadBytes] = {};
     const size_t available = std::min(kShownPayloadBytes, buffer.Remaining());
     for (size_t i = 0; i < available; ++i) shown[i] = buffer.AtCursor()[i];
-    AppendFormat(&tail, " %c%c%c%c 0x%02x 0x%02x", shown[0], shown[1], shown[2], shown[3], shown[4],
-                 shown[5]);
+    std::string piece = " ";
+    piece.append(reinterpret_cast<const char*>(shown), 4);
+    piece += ' ';
+    AppendHex(&piece, shown[4], 2);
+    piece += ' ';
+    AppendHex(&piece, shown[5], 2);
+    AppendChars(&tail, piece.data(), piece.size());
   }
   return 0;
 }

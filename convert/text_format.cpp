@@ -29,4 +29,23 @@ void AppendFormat(std::string* out, const char* format, ...) {
   va_end(again);
 }
 
+void AppendHex(std::string* out, unsigned long long value, int digits) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  char text[2 + 16];
+  char* end = text + sizeof text;
+  char* at = end;
+  do {
+    *--at = kDigits[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  while (end - at < digits && at > text + 2) *--at = '0';
+  *--at = 'x';
+  *--at = '0';
+  out->append(at, static_cast<size_t>(end - at));
+}
+
+void AppendChars(std::string* out, const char* text, size_t count) {
+  out->append(text, strnlen(text, count));
+}
+
 }  // namespace convert

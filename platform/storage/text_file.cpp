@@ -42,9 +42,15 @@ void TextFile::CreateInMemory(std::string* text) {
 
 bool TextFile::Write(std::string_view text) {
   if (!IsOpen() || error_ != 0) return false;
-  for (char c : text) {
-    if (c == '\n') pending_.push_back('\r');
-    pending_.push_back(c);
+  while (!text.empty()) {
+    const size_t line = text.find('\n');
+    if (line == std::string_view::npos) {
+      pending_.append(text);
+      break;
+    }
+    pending_.append(text.substr(0, line));
+    pending_.append("\r\n");
+    text.remove_prefix(line + 1);
   }
   return pending_.size() < kFlushThreshold || Flush();
 }
