@@ -29,11 +29,15 @@ peak_mib() {
   /usr/bin/time -f "%M" "$@" 2>&1 >/dev/null | tail -n 1 | awk '{printf "%.1f", $1 / 1024}'
 }
 
-# Mean seconds of a command over hyperfine's runs.
-mean_seconds() {
+# Median seconds of each command over hyperfine's runs (the median, because other work on
+# the machine makes single runs slow now and then). Extra hyperfine options come first;
+# RUNS and WARMUP set the runs; PREPARE runs before each (by default sync, so that no run
+# pays for writing out the outputs of the runs before it).
+median_seconds() {
   local json="$work/hyperfine.json"
-  hyperfine --warmup 1 --runs "${RUNS:-5}" --export-json "$json" "$@" >/dev/null 2>&1
-  python3 -c "import json,sys; r=json.load(open('$json'))['results']; print(' '.join('%.3f' % x['mean'] for x in r))"
+  hyperfine --warmup "${WARMUP:-1}" --runs "${RUNS:-5}" --prepare "${PREPARE:-sync}" \
+    --export-json "$json" "$@" >/dev/null 2>&1
+  python3 -c "import json,sys; r=json.load(open('$json'))['results']; print(' '.join('%.3f' % x['median'] for x in r))"
 }
 
 big="$(clip big "$frames")"
@@ -42,10 +46,10 @@ size_mb=$(( $(stat -c %s "$big") / 1000000 ))
 echo "Clip: $frames frames of 720x480 with audio, ${size_mb} MB ($big)"
 echo
 
-read -r t_map t_ffprobe <<<"$(mean_seconds \
+read -r t_map t_ffprobe <<<"$(median_seconds \
   "$cli map '$big' '$work/map.txt'" \
   "ffprobe -v error -show_packets '$big' > /dev/null")"
-read -r t_conv t_cp t_ffmpeg <<<"$(mean_seconds \
+read -r t_conv t_cp t_ffmpeg <<<"$(median_seconds \
   "$cli convert --yes 0 '$big' '$work/out.avi'" \
   "cp '$big' '$work/copy.avi'" \
   "ffmpeg -v error -y -i '$big' -c copy '$work/remux.avi'")"
@@ -61,11 +65,22 @@ m_cp=$(peak_mib cp "$big" "$work/copy.avi")
 # A clip of many small frames (11000 frames of 352x288, 12 kB each, about 210 MB), where the
 # cost per frame shows.
 small="$(clip small 11000 352 288)"
-read -r t_small t_small_cp t_small_ffmpeg <<<"$(mean_seconds \
+read -r t_small t_small_cp t_small_ffmpeg <<<"$(median_seconds \
   "$cli convert --yes 0 '$small' '$work/out-small.avi'" \
   "cp '$small' '$work/copy.avi'" \
   "ffmpeg -v error -y -i '$small' -c copy '$work/remux.avi'")"
 m_small=$(peak_mib "$cli" convert --yes 0 "$small" "$work/out-small.avi")
+
+# One run of each with a cold page cache, where the machine lets us drop it.
+cold="no"
+if [ -w /proc/sys/vm/drop_caches ]; then
+  cold="yes"
+  read -r c_conv c_cp c_ffmpeg <<<"$(RUNS=3 WARMUP=0 \
+    PREPARE='sync; echo 3 > /proc/sys/vm/drop_caches' median_seconds \
+    "$cli convert --yes 0 '$big' '$work/out.avi'" \
+    "cp '$big' '$work/copy.avi'" \
+    "ffmpeg -v error -y -i '$big' -c copy '$work/remux.avi'")"
+fi
 
 ratio() { python3 -c "print('%.2f' % ($1 / $2))"; }
 echo "| job | seconds | vs. reference | peak MiB (half clip / whole clip) |"
@@ -78,7 +93,26 @@ echo "| ffmpeg -c copy | $t_ffmpeg | 1.00 | - / $m_ffmpeg |"
 echo "| clipmill-cli convert 0, small frames | $t_small | $(ratio "$t_small" "$t_small_cp") x cp, $(ratio "$t_small" "$t_small_ffmpeg") x ffmpeg -c copy | - / $m_small |"
 echo "| cp, small frames | $t_small_cp | 1.00 | - |"
 echo "| ffmpeg -c copy, small frames | $t_small_ffmpeg | 1.00 | - |"
+if [ "$cold" = yes ]; then
+  echo
+  echo "Cold page cache (dropped before each run, median of 3):"
+  echo
+  echo "| job | seconds | vs. reference |"
+  echo "|---|---|---|"
+  echo "| clipmill-cli convert 0 | $c_conv | $(ratio "$c_conv" "$c_cp") x cp, $(ratio "$c_conv" "$c_ffmpeg") x ffmpeg -c copy |"
+  echo "| cp | $c_cp | 1.00 |"
+  echo "| ffmpeg -c copy | $c_ffmpeg | 1.00 |"
+fi
 rm -f "$work"/out*.avi "$work"/copy.avi "$work"/remux.avi "$work"/*.txt
+
+# Ways of moving the clip's bytes, frame-sized piece by piece.
+cmake --build "$ROOT/build-release" --target io-patterns >/dev/null
+echo
+echo "Ways of moving the bytes of $big in pieces of one frame:"
+echo
+echo "| way | seconds | MB/s |"
+echo "|---|---|---|"
+"$ROOT/build-release/bench/io-patterns" "$big" "$work/pattern.avi" 51712 "${RUNS:-5}" | tail -n +2
 
 # Many files in one command.
 [ "${BATCH:-1}" = 0 ] || "$ROOT/bench/batch.sh"

@@ -73,7 +73,11 @@ bool SegmentWriter::WriteSegment(const JpegMarker& marker, const void* payload, 
     platform::WriteBE16(header + 2, static_cast<uint16_t>(count + 2));
   }
   Store(header, prefix + (withLength ? 2 : 0));
-  if (count != 0) {
+  if (count <= kLargestStoredPayload) {
+    // Tables and other small payloads join the stored bytes around them,
+    // so that an image goes out in a few pieces.
+    Store(payload, count);
+  } else {
     pieces_.push_back({size_, count, static_cast<const uint8_t*>(payload), 0});
     size_ += count;
   }

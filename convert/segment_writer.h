@@ -1,8 +1,9 @@
 // SegmentWriter: where a JPEG image is rebuilt segment by segment. What the
 // rebuild makes itself (codes, length fields, inserted or changed segments)
-// is stored in the writer; payloads handed over with WriteSegment are only
-// referred to, so the bulk of an image (its scan data) is never copied here,
-// only once more when the image goes out (CopyOut).
+// is stored in the writer, and so are small payloads (tables, markers'
+// texts); larger payloads handed over with WriteSegment are only referred to,
+// so the bulk of an image (its scan data) is never copied here, only once
+// more when the image goes out (CopyOut).
 //
 // The writer owns its stored bytes and the list of pieces. It borrows the
 // payloads given to WriteSegment: they must stay unchanged until the next
@@ -25,6 +26,9 @@ using riff::JpegMarker;
 
 class SegmentWriter {
  public:
+  // Payloads up to this size are stored rather than referred to.
+  static constexpr size_t kLargestStoredPayload = 1024;
+
   SegmentWriter() = default;
   SegmentWriter(const SegmentWriter&) = delete;
   SegmentWriter& operator=(const SegmentWriter&) = delete;
@@ -38,7 +42,7 @@ class SegmentWriter {
   bool WriteBytes(const void* bytes, size_t count);
   // Writes a whole segment shaped like `marker`: its code, a length field if
   // it has one, and `count` payload bytes (the run itself for a data run),
-  // which are referred to, not copied.
+  // which are referred to, not copied, unless they are few.
   bool WriteSegment(const JpegMarker& marker, const void* payload, size_t count);
   // The same for a segment the rebuild makes: its payload is stored.
   bool WriteSegment(uint16_t code, const void* payload, size_t count);
