@@ -28,11 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
+using fixture::Outcome;
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -45,12 +41,9 @@ class BatchTest : public testing::Test {
 
   // Runs clipmill-cli with `args` in the test's folder, without a terminal.
   Outcome Run(const std::vector<std::string>& args) {
-    std::string command = "cd " + fixture::ShellQuoted(dir_.string()) + " && " CLIPMILL_CLI;
-    for (const std::string& arg : args) command += " " + fixture::ShellQuoted(arg);
-    command += " </dev/null >stdout.txt 2>stderr.txt";
-    const int status = std::system(command.c_str());
-    return {WEXITSTATUS(status), fixture::ReadText((dir_ / "stdout.txt").string()),
-            fixture::ReadText((dir_ / "stderr.txt").string())};
+    std::vector<std::string> command = {CLIPMILL_CLI};
+    command.insert(command.end(), args.begin(), args.end());
+    return fixture::RunInFolder(dir_, command);
   }
 
   void Write(const std::string& name, const fixture::Bytes& bytes) {

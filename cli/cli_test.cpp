@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,11 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
+using fixture::Outcome;
 
 class CliTest : public testing::Test {
  protected:
@@ -39,12 +33,7 @@ class CliTest : public testing::Test {
 
   // Runs the program and arguments `args` in the test's folder.
   Outcome RunCommand(const std::vector<std::string>& args) {
-    std::string command = "cd " + fixture::ShellQuoted(dir_.string()) + " &&";
-    for (const std::string& arg : args) command += " " + fixture::ShellQuoted(arg);
-    command += " </dev/null >stdout.txt 2>stderr.txt";
-    const int status = std::system(command.c_str());
-    return {WEXITSTATUS(status), fixture::ReadText((dir_ / "stdout.txt").string()),
-            fixture::ReadText((dir_ / "stderr.txt").string())};
+    return fixture::RunInFolder(dir_, args);
   }
 
   fs::path dir_;

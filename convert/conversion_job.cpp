@@ -44,17 +44,18 @@ std::optional<FileState> StateOf(const std::string& name) {
 
 }  // namespace
 
-std::string ConversionJob::Message(int id, const std::string& name) {
-  const char* text = host_->LoadString(id);
-  if (text == nullptr) return "";
-  std::string message;
-  // The texts hold one "%s" for the name; anything else is printed as it stands.
+std::string WithName(const char* text, const std::string& name) {
   const char* at = std::strstr(text, "%s");
   if (at == nullptr) return text;
-  message.assign(text, at);
+  std::string message(text, at);
   message += name;
   message += at + 2;
   return message;
+}
+
+std::string ConversionJob::Message(int id, const std::string& name) {
+  const char* text = host_->LoadString(id);
+  return text == nullptr ? "" : WithName(text, name);
 }
 
 void ConversionJob::ShowMessage(int id, const std::string& name) {

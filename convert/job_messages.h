@@ -3,6 +3,8 @@
 // holds their words in every language under these numbers.
 #pragma once
 
+#include <string>
+
 namespace convert {
 
 enum JobMessage : int {
@@ -12,5 +14,9 @@ enum JobMessage : int {
   kMessageNoMjpgVideo = 223,    // "%s" has no Motion-JPEG video
   kMessageConvertAnyway = 224,  // the question after 220 or 221
 };
+
+// `text` with its "%s" (the texts hold at most one, and no other
+// conversion) replaced by `name`; other text is kept as it stands.
+std::string WithName(const char* text, const std::string& name);
 
 }  // namespace convert

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 
 #include "platform/error_text.h"
@@ -373,15 +372,7 @@ std::string ReasonText(int error, int languageBase) {
 
 std::string MessageText(int id, const std::string& name, int languageBase) {
   const char* text = LoadString(id + languageBase);
-  if (text == nullptr) return name;
-  std::string message;
-  // The texts hold at most one "%s" (the name) and no other conversion.
-  const char* at = std::strstr(text, "%s");
-  if (at == nullptr) return text;
-  message.assign(text, at);
-  message += name;
-  message += at + 2;
-  return message;
+  return text == nullptr ? name : convert::WithName(text, name);
 }
 
 const char* LoadString(int id) {

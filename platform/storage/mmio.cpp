@@ -41,19 +41,7 @@ class DiskStorage : public MmioStorage {
   DiskStorage& operator=(const DiskStorage&) = delete;
 
   int64_t ReadAt(int64_t offset, void* destination, size_t count) override {
-    auto* out = static_cast<uint8_t*>(destination);
-    size_t done = 0;
-    while (done < count) {
-      ssize_t n = ::pread(fd_, out + done, count - done,
-                          static_cast<off_t>(offset + static_cast<int64_t>(done)));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return -1;
-      }
-      if (n == 0) break;
-      done += static_cast<size_t>(n);
-    }
-    return static_cast<int64_t>(done);
+    return ReadAtWithAhead(offset, destination, count, nullptr, 0);
   }
 
   int64_t ReadAtWithAhead(int64_t offset, void* destination, size_t count, void* ahead,
