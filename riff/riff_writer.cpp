@@ -11,6 +11,7 @@ constexpr size_t kIndexEntrySize = 16;
 constexpr int64_t kTotalFramesOffset = 16;  // in "avih"
 constexpr int64_t kLengthOffset = 32;       // in "strh"
 constexpr size_t kSampleSizeOffset = 44;    // in "strh"
+constexpr int64_t kJunkPhase = 512;         // the alignment of the movie list and its frames
 }  // namespace
 
 RiffWriter::~RiffWriter() {
@@ -88,20 +89,28 @@ bool RiffWriter::BeginChunk(const ChunkRecord& record, bool isFrame) {
     formStart_ = created->Start();
     return true;
   }
+  const bool firstInMovie = IsFirstMovieChunk();
   if (record.IsList()) {
     int64_t anchor = 0;
     if (record.fccType == FourCC("movi")) {
       alignNext_ = true;
       anchor = record.Start();
     }
+    const int64_t fillerStart = file_->Position();
     if (alignNext_ && !file_->PadWithJunk(anchor)) return Fail();
+    const bool padded = alignNext_;
     alignNext_ = false;
+    // Only a "rec " list has an index entry of its own.
+    if (firstInMovie && record.IsListOf(FourCC("rec ")) && !KeepIndexBelowMovie(padded)) {
+      return false;
+    }
     created = file_->CreateList(record.fccType);
     if (!created) return Fail();
     listStack_.push_back({*created, -1});
     openChunk_ = listStack_.back();
     if (record.fccType == FourCC("movi") && !moviOpen_) {
       moviOpen_ = true;
+      movieFillerStart_ = fillerStart;
       openDml_.BeginForm(created->dataOffset);
     }
     return true;
@@ -109,10 +118,44 @@ bool RiffWriter::BeginChunk(const ChunkRecord& record, bool isFrame) {
   const bool inRecList = !listStack_.empty() && listStack_.back().record.IsListOf(FourCC("rec "));
   if (isFrame && record.IsFrame() && !inRecList) alignNext_ = true;
   if (alignNext_ && !file_->PadWithJunk(0)) return Fail();
+  const bool padded = alignNext_;
   alignNext_ = false;
+  if (firstInMovie && !KeepIndexBelowMovie(padded)) return false;
   created = file_->CreateChunk(id);
   if (!created) return Fail();
   openChunk_ = OpenChunk{*created, -1};
+  return true;
+}
+
+bool RiffWriter::IsFirstMovieChunk() {
+  if (!indexing_ || !indexEntries_.empty() || !moviOpen_ || listStack_.empty()) return false;
+  const ChunkRecord& list = listStack_.back().record;
+  return list.IsListOf(FourCC("movi")) && list.dataOffset == moviBase_ &&
+         file_->Position() == moviBase_ + 4;
+}
+
+bool RiffWriter::KeepIndexBelowMovie(bool padded) {
+  // Some readers (GStreamer's among them) take "idx1" offsets for absolute
+  // file offsets when the first one is not below the movie list's own file
+  // offset. A frame aligned to 512 bytes can lie that far into a list that
+  // starts early in the file: the list then moves on by 512 bytes, behind a
+  // larger filler, which keeps its phase and every offset inside it.
+  const int64_t firstOffset = file_->Position() - moviBase_;
+  OpenChunk& movie = listStack_.back();
+  const int64_t listAt = movie.record.Start();
+  if (firstOffset < listAt) return true;
+  const int64_t moved = listAt + (((firstOffset - listAt) / kJunkPhase) + 1) * kJunkPhase;
+  const int64_t childAt = file_->Position() + (moved - listAt);
+  if (file_->Seek(movieFillerStart_, platform::SEEK_FROM_START) != movieFillerStart_ ||
+      !file_->PadWithJunk(moved)) {
+    return Fail();
+  }
+  std::optional<ChunkRecord> created = file_->CreateList(FourCC("movi"));
+  if (!created || (padded && !file_->PadWithJunk(0))) return Fail();
+  if (file_->Position() != childAt) return Fail(EIO);
+  movie.record = *created;
+  moviBase_ = created->dataOffset;
+  openDml_.BeginForm(created->dataOffset);
   return true;
 }
 
@@ -208,6 +251,11 @@ bool RiffWriter::FinishOpenLists() {
   openChunk_.reset();
   bool ended = true;
   while (!listStack_.empty()) {
+    // A movie list that the input's end closed before its "idx1" came still
+    // gets its index, after the list, in the form.
+    if (!indexEntries_.empty() && listStack_.back().record.IsRiff()) {
+      ended = WriteIndex() && ended;
+    }
     ended = (IsMovieList(listStack_.back()) ? EndMovie(false) : EndList()) && ended;
   }
   return PatchHeaders() && ended;
@@ -226,6 +274,9 @@ void RiffWriter::ResetState() {
   formCount_ = 0;
   firstFormFrames_ = 0;
   moviBase_ = 0;
+  movieFillerStart_ = 0;
+  listStack_.clear();
+  indexEntries_.clear();
 }
 
 bool RiffWriter::IsMovieList(const OpenChunk& list) const {

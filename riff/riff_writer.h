@@ -77,8 +77,9 @@ class RiffWriter {
 
   // Begins the output chunk for input chunk `record`: "idx1" writes the
   // rebuilt index in its place, "JUNK" is dropped, a "movi" LIST keeps the
-  // input's placement modulo 512, and a frame chunk (isFrame) outside a
-  // "rec " list starts on a 512-byte boundary.
+  // input's placement modulo 512 (512 bytes further on where its first index
+  // offset would otherwise not lie below its file offset), and a frame chunk
+  // (isFrame) outside a "rec " list starts on a 512-byte boundary.
   bool BeginChunk(const ChunkRecord& record, bool isFrame);
   bool WriteBytes(const void* bytes, size_t count);
   // Ends the output chunk or list that corresponds to input chunk `record`.
@@ -125,6 +126,14 @@ class RiffWriter {
     uint64_t bytes = 0;         // their payload bytes
   };
 
+  // True when the chunk about to begin is the first in the indexed movie
+  // list.
+  bool IsFirstMovieChunk();
+  // Called at the position where the movie list's first chunk begins (after
+  // its filler, when `padded`): when that chunk's index offset would not lie
+  // below the list's own file offset, the list moves on behind a larger
+  // filler.
+  bool KeepIndexBelowMovie(bool padded);
   bool EndPlainChunk();
   bool EndList();
   void AddIndexEntry(OpenChunk* chunk, bool isList);
@@ -150,6 +159,7 @@ class RiffWriter {
   std::vector<OpenChunk> listStack_;
   std::vector<IndexEntry> indexEntries_;
   int64_t moviBase_ = 0;
+  int64_t movieFillerStart_ = 0;  // where the filler before the movie list begins
   FormLayout layout_;
   OpenDmlIndex openDml_;
   std::vector<StreamRecord> streams_;
