@@ -19,6 +19,7 @@
 #include "cli/job_report.h"
 #include "convert/conversion_job.h"
 #include "platform/error_text.h"
+#include "texts/job_texts.h"
 #include "texts/string_table.h"
 
 namespace cli {
@@ -182,6 +183,13 @@ FileResult BatchRunner::RunOne(size_t index) {
                                         Quoted(input) + done + ": it " +
                                         EndedEarlyText(result, request_.mapCommand));
       return {true, request_.mapCommand, false};
+    case convert::JobOutcome::kRecovered:
+      progress_.FileFinished(
+          index, std::string(request_.mapCommand ? "mapped " : "recovered ") + Quoted(input) +
+                     done + ": " +
+                     ui::RecoveryText(result.recovery, result.inputEnd, !request_.mapCommand,
+                                      request_.languageBase));
+      return {true, false, false};
     case convert::JobOutcome::kCancelled:
       return {false, false, true};
     case convert::JobOutcome::kDeclined:

@@ -346,7 +346,7 @@ TEST_F(CliTest, HostileInputsEndInAStatusNotACrash) {
 // frame is refused with a message and memory follows the bytes read.
 TEST_F(CliTest, AFrameLargerThanAnyRealOneIsRefusedNotLoaded) {
   fixture::Bytes bytes = Clip("QX62");
-  // Claim a huge size for the last video frame and make the file as large.
+  // Claim a huge size for the last video frame, more than the file holds.
   const std::string text(bytes.begin(), bytes.end());
   const size_t last = text.rfind("00dc", text.find("idx1"));
   ASSERT_NE(last, std::string::npos);
@@ -354,8 +354,22 @@ TEST_F(CliTest, AFrameLargerThanAnyRealOneIsRefusedNotLoaded) {
   for (int i = 0; i < 4; ++i) bytes[last + 4 + i] = static_cast<uint8_t>(claim >> (8 * i));
   for (int i = 0; i < 4; ++i) bytes[4 + i] = 0xF0;  // the form claims as much
   fixture::WriteFile((dir_ / "huge.avi").string(), bytes);
-  fs::resize_file(dir_ / "huge.avi", uint64_t{1} << 32);  // sparse: nothing on disk
 
+  Outcome outcome = Run({"convert", "0", "huge.avi", "out.avi"});
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+  EXPECT_NE(outcome.err.find("'huge.avi': the frame at byte " + std::to_string(last) +
+                             " claims 4026531840 bytes, more than the 64 MiB that any real frame "
+                             "holds; nothing was written"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_FALSE(fs::exists(dir_ / "out.avi"));
+  EXPECT_FALSE(TemporaryFilesLeft(dir_));
+
+  // The same file made as large as the claim (sparse: nothing on disk): the
+  // frame's size runs past its movie list, so the list's end shows its true
+  // size, and what follows the form's chunks is skipped, with memory
+  // following the bytes read, never the claims.
+  fs::resize_file(dir_ / "huge.avi", uint64_t{1} << 32);
   std::vector<std::string> limit;
 #if !defined(__SANITIZE_ADDRESS__) && !defined(CLIPMILL_SANITIZED)
   // A gigabyte of address space is far more than the engine needs, and far
@@ -364,7 +378,7 @@ TEST_F(CliTest, AFrameLargerThanAnyRealOneIsRefusedNotLoaded) {
 #endif
   std::vector<std::string> args = limit;
   args.insert(args.end(), {CLIPMILL_CLI, "classify", "huge.avi"});
-  Outcome outcome = RunCommand(args);
+  outcome = RunCommand(args);
   EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
   EXPECT_EQ(outcome.out, "0x82a9\n");
 
@@ -372,12 +386,9 @@ TEST_F(CliTest, AFrameLargerThanAnyRealOneIsRefusedNotLoaded) {
   args.insert(args.end(), {CLIPMILL_CLI, "convert", "0", "huge.avi", "out.avi"});
   outcome = RunCommand(args);
   EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
-  EXPECT_NE(outcome.err.find("'huge.avi': the frame at byte " + std::to_string(last) +
-                             " claims 4026531840 bytes, more than the 64 MiB that any real frame "
-                             "holds; nothing was written"),
-            std::string::npos)
+  EXPECT_NE(outcome.err.find("'huge.avi': recovered 3 of 3 frames; skipped "), std::string::npos)
       << outcome.err;
-  EXPECT_FALSE(fs::exists(dir_ / "out.avi"));
+  EXPECT_TRUE(fs::exists(dir_ / "out.avi"));
   EXPECT_FALSE(TemporaryFilesLeft(dir_));
 }
 

@@ -258,6 +258,12 @@ int RunJob(const std::string& input, const std::string& output, int mode, cli::C
     return CancelledStatus(*progress);
   }
   if (result.outcome == convert::JobOutcome::kDone) return kExitOk;
+  if (result.outcome == convert::JobOutcome::kRecovered) {
+    // A damaged input: what was kept is in place, and what was not is said.
+    return Fail(
+        "warning: " + Quoted(input) + ": " +
+        ui::RecoveryText(result.recovery, result.inputEnd, !mapCommand, host->languageBase()));
+  }
   if (result.outcome == convert::JobOutcome::kInputEndedEarly) {
     // A map that stops early is still the whole map of what is there.
     const std::string warning =

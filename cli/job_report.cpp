@@ -18,6 +18,7 @@ std::string NotDoneCause(const convert::JobResult& result, const std::string& sh
       return ui::JobFailureLine(result, input, output, languageBase);
     case convert::JobOutcome::kDone:
     case convert::JobOutcome::kInputEndedEarly:
+    case convert::JobOutcome::kRecovered:
     case convert::JobOutcome::kCancelled:
       break;
   }

@@ -200,14 +200,27 @@ void ConversionJob::RunConversion(const std::string& input, const std::string& o
     result_.outcome = JobOutcome::kCancelled;
     return;
   }
+  if (walker.recovery().framesFound == 0) {
+    // Nothing to keep: a file cut inside its headers, or a capture that
+    // died before its first frame.
+    return Fail(JobFailure::kNoFrames, 0);
+  }
   if (inputBefore && StateOf(input) != inputBefore) {
     // Converting in place a file that changed while it was read (a capture
     // still being written): replacing it would lose what was added.
     return Fail(JobFailure::kInputChanged, 0);
   }
   if (!out.Commit()) return Fail(JobFailure::kCannotCommit, out.error());
+  Written(walker);
+}
+
+void ConversionJob::Written(const riff::RiffWalker& walker) {
   result_.outcome = walker.inputEndedEarly() ? JobOutcome::kInputEndedEarly : JobOutcome::kDone;
-  result_.inputEnd = walker.inputEnd();
+  result_.inputEnd = walker.inputEndedEarly() ? walker.inputEnd() : 0;
+  if (walker.recovery().Damaged()) {
+    result_.outcome = JobOutcome::kRecovered;
+    result_.recovery = walker.recovery();
+  }
 }
 
 void ConversionJob::RunMap(const std::string& input, const std::string& output) {
@@ -223,8 +236,7 @@ void ConversionJob::RunMap(const std::string& input, const std::string& output) 
     return;
   }
   if (!out.Commit()) return Fail(JobFailure::kCannotCommit, out.error());
-  result_.outcome = map.inputEndedEarly() ? JobOutcome::kInputEndedEarly : JobOutcome::kDone;
-  result_.inputEnd = map.inputEnd();
+  Written(map);
 }
 
 }  // namespace convert

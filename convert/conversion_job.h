@@ -45,6 +45,8 @@ enum class JobOutcome {
   kFailed,           // the walk failed; the failure says why
   kCancelled,        // Esc ended the walk; nothing was written
   kInputEndedEarly,  // done, but the input was cut off: the output holds what was there
+  kRecovered,        // done, but the input was damaged: the output holds what could be
+                     // kept, and JobResult::recovery says what was skipped or rebuilt
 };
 
 // What a failure, or a refusal that showed no message, was about, for a
@@ -63,19 +65,23 @@ enum class JobFailure {
   kCannotCommit,         // failed: the finished output could not be put in place
   kInputChanged,         // failed: the input changed while it was converted in place
   kInputRefused,         // failed: the input holds what no real file does (a huge frame)
+  kNoFrames,             // failed: the input holds no frame (cut inside its headers)
 };
 
 // Everything a front end needs to report one run.
 struct JobResult {
   JobOutcome outcome = JobOutcome::kRefused;
   JobFailure failure = JobFailure::kNone;
-  int error = 0;         // the system's reason (an errno value or platform's own), or 0
-  std::string text;      // kInputRefused: what the input holds, in the walker's words
-  int64_t inputEnd = 0;  // kInputEndedEarly: the offset at which the input ended
+  int error = 0;                // the system's reason (an errno value or platform's own), or 0
+  std::string text;             // kInputRefused: what the input holds, in the walker's words
+  int64_t inputEnd = 0;         // kInputEndedEarly: the offset at which the input ended; 0 when
+                                // a damaged input (kRecovered) did not end early
+  riff::WalkRecovery recovery;  // kRecovered: what was skipped, repaired and kept
 
-  // The output is in place (kDone or kInputEndedEarly).
+  // The output is in place (kDone, kInputEndedEarly or kRecovered).
   bool written() const {
-    return outcome == JobOutcome::kDone || outcome == JobOutcome::kInputEndedEarly;
+    return outcome == JobOutcome::kDone || outcome == JobOutcome::kInputEndedEarly ||
+           outcome == JobOutcome::kRecovered;
   }
 };
 
@@ -102,6 +108,8 @@ class ConversionJob {
   void ShowMessage(int id, const std::string& name);
   void Fail(JobFailure failure, int error);
   void FailWalk(const riff::RiffWalker& walker, int outputError);
+  // The outcome of a walk that wrote its output.
+  void Written(const riff::RiffWalker& walker);
 
   JobHost* host_;
   riff::WalkProgress* progress_;

@@ -63,7 +63,7 @@ bool ConversionWalker::Run(std::unique_ptr<platform::MmioStorage> input, FieldMo
 
 bool ConversionWalker::Finish(int walked) {
   int result = walked;
-  if (result && !cancelled() && (inputEndedEarly() || layout_.joinForms)) {
+  if (result && !cancelled() && (inputEndedEarly() || layout_.joinForms || recovery().Damaged())) {
     // What was copied is finished into a valid file: every open list gets
     // its true size, the movie list its index, the headers their counts.
     writer_.FinishOpenLists();
@@ -194,7 +194,10 @@ int ConversionWalker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, rif
     // buffer belongs to the image writer that the frame will use, and the
     // previous frame's bytes stay in the other one for its second image.
     ChunkBuffer& frame = frameBuffers_[NextWriterSlot()];
-    if (frame.LoadChunk(file, chunk.cksize)) RebuildFrame(chunk, frame);
+    if (frame.LoadChunk(file, chunk.cksize)) {
+      if (InMovieList()) NoteFrameBytes(frame.Data(), frame.Length());
+      RebuildFrame(chunk, frame);
+    }
   } else if (chunkBuffer_.LoadChunk(file, chunk.cksize)) {
     writer_.WriteChunk(chunk, chunkBuffer_.Data(), chunkBuffer_.Length());
   }
@@ -208,6 +211,11 @@ int ConversionWalker::AfterChunk(const ChunkRecord& chunk, const ChunkRecord* pa
   const bool joined =
       IsJoined(chunk) || (layout_.joinForms && (chunk.IsRiff() || chunk.IsListOf(FourCC("movi"))));
   if (!IsInputIndex(chunk) && !joined) {
+    // A damaged input may have lost its index (or never had one, when the
+    // capture died): the form still gets one, so that players can seek.
+    if (chunk.IsRiff() && recovery().StructureDamaged() && !writer_.indexEntries().empty()) {
+      writer_.WriteIndex();
+    }
     writer_.EndChunk(chunk);
     if (chunk.IsListOf(FourCC("movi"))) writer_.StopIndexing();
     CheckOutput();

@@ -27,6 +27,15 @@ struct ChunkRecord : platform::MMCKINFO {
   int64_t Start() const { return dataOffset - kHeaderSize; }
   // Offset right after the chunk's data and pad byte.
   int64_t PaddedEnd() const { return platform::PaddedEnd(*this); }
+
+  // Set by the walk when the size field could not be true (0, past its
+  // list or the file, stale, or running into the next chunk): cksize then
+  // holds what the bytes show, and claimedSize what the field said.
+  bool sizeRepaired = false;
+  uint32_t claimedSize = 0;
+  // Where the walk goes on after this chunk when that is not PaddedEnd(): a
+  // repaired chunk whose true end is odd, -1 otherwise.
+  int64_t nextAt = -1;
 };
 
 }  // namespace riff

@@ -166,6 +166,10 @@ int64_t RiffFile::StoredSize() const {
   return platform::mmioStoredSize(handle_);
 }
 
+int64_t RiffFile::PeekAt(int64_t offset, void* destination, size_t count) {
+  return platform::mmioPeek(handle_, offset, destination, count);
+}
+
 int64_t RiffFile::BytesLeft() {
   const int64_t position = Position();
   const int64_t size = Size();

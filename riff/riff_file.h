@@ -76,6 +76,9 @@ class RiffFile {
   int64_t StoredSize() const;
   // Bytes between the current position and the end of the file (0 past it).
   int64_t BytesLeft();
+  // Copies up to `count` bytes at `offset` without moving the position;
+  // returns the bytes copied (fewer at the end of the file), or -1.
+  int64_t PeekAt(int64_t offset, void* destination, size_t count);
 
  private:
   platform::HMMIO handle_ = nullptr;

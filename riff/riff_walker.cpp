@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/byte_order.h"
+#include "riff/frame_check.h"
 #include "riff/riff_error.h"
 
 namespace riff {
@@ -10,6 +12,23 @@ namespace {
 // A list must hold its type field and at least one child header before the
 // walk goes into it.
 constexpr int64_t kListTypeSize = 4;
+// The largest size a repaired chunk can be given.
+constexpr int64_t kLargestSize = 0xFFFFFFFE;
+constexpr int64_t kTotalFramesOffset = 16;  // in "avih"
+
+// The header at `offset` read without moving the position; false when the
+// file holds no whole header there.
+bool PeekHeader(RiffFile& file, int64_t offset, ChunkRecord* header) {
+  uint8_t bytes[12] = {};
+  const int64_t got = file.PeekAt(offset, bytes, sizeof bytes);
+  if (got < static_cast<int64_t>(ChunkRecord::kHeaderSize)) return false;
+  header->ckid = FourCC(platform::ReadLE32(bytes));
+  header->cksize = platform::ReadLE32(bytes + 4);
+  header->fccType = got >= 12 ? FourCC(platform::ReadLE32(bytes + 8)) : FourCC();
+  header->dataOffset = offset + ChunkRecord::kHeaderSize;
+  return true;
+}
+
 }  // namespace
 
 int RiffWalker::Run(const std::string& name, OpenMode mode) {
@@ -31,8 +50,12 @@ int RiffWalker::Walk(RiffFile& file) {
   inputEnd_ = 0;
   fileError_ = 0;
   inputProblem_.clear();
+  recovery_ = WalkRecovery{};
+  scanner_.SetStreamCount(0);
+  totalFromOdml_ = false;
   const auto endedEarly = [&] {
     inputEndedEarly_ = true;
+    recovery_.endedEarly = true;
     const int64_t stored = file.StoredSize();
     inputEnd_ = stored >= 0 ? std::min(stored, file.Size()) : file.Size();
   };
@@ -42,17 +65,28 @@ int RiffWalker::Walk(RiffFile& file) {
       for (;;) {
         const ChunkRecord* parent = Top();
         if (BeforeChunk(parent, file) != 0) break;
+        chunk = ChunkRecord{};
         if (!file.Descend(&chunk)) {
           if (!stack_.empty()) endedEarly();
           break;
         }
-        // After a form, only another form continues the file.
-        if (stack_.empty() && formCount_ > 0 && !chunk.IsRiff()) break;
+        if (!stack_.empty()) {
+          const int step = Resynchronize(chunk, file);
+          if (step < 0) break;
+          if (step > 0) continue;
+          parent = Top();
+        } else if (formCount_ > 0 && !chunk.IsRiff()) {
+          // After a form, only another form continues the file.
+          break;
+        }
+        RepairSize(chunk, parent, file);
+        NoteChunk(chunk, parent, file);
         const int entered = OnChunk(chunk, parent, file);
         if (entered > 0) continue;
         if (entered < 0) break;
         if (chunk.PaddedEnd() > file.Size() + (chunk.cksize & 1)) endedEarly();
         if (!file.Ascend(&chunk)) break;
+        if (chunk.nextAt >= 0) file.Seek(chunk.nextAt, platform::SEEK_FROM_START);
         if (AfterChunk(chunk, parent, file) < 0) break;
       }
     } catch (const std::bad_alloc&) {
@@ -110,6 +144,146 @@ int RiffWalker::AfterChunk(const ChunkRecord& chunk, const ChunkRecord* parent, 
   const ChunkRecord finished = *parent;
   stack_.pop_back();
   return AfterChunk(finished, Top(), file);
+}
+
+bool RiffWalker::InMovieList() const {
+  const ChunkRecord* top = Top();
+  return top != nullptr && (top->IsListOf(FourCC("movi")) || top->IsListOf(FourCC("rec ")));
+}
+
+int RiffWalker::Resynchronize(ChunkRecord& chunk, RiffFile& file) {
+  const int64_t at = chunk.Start();
+  // A form that begins inside the lists of the one before, or an index
+  // inside a movie list: the sizes of those lists were never fixed, and
+  // they end here.
+  if (chunk.IsRiff()) return EndListsAt(at, 0, file) ? 1 : -1;
+  if (chunk.ckid == FourCC("idx1") && InMovieList() && stack_.size() > 1) {
+    return EndListsAt(at, 1, file) ? 1 : -1;
+  }
+  const int64_t fileSize = file.Size();
+  if (scanner_.LooksReal(chunk, InMovieList(), Top()->PaddedEnd(), fileSize)) return 0;
+
+  // No writer put this header here: go on at the next one that a writer did.
+  const int64_t next = scanner_.FindNext(file, at + 1, fileSize);
+  const int64_t end = next < 0 ? fileSize : next;
+  recovery_.NoteSkipped(at, end);
+  // Nothing real follows: the lists end with the file.
+  if (next < 0) return EndListsAt(fileSize, 0, file) ? 1 : -1;
+  while (stack_.size() > 1 && Top()->PaddedEnd() < end + ChunkRecord::kHeaderSize) {
+    if (!EndInnermostList(file)) return -1;
+  }
+  ChunkRecord found;
+  if (next >= 0 && PeekHeader(file, next, &found) && !found.IsRiff() && stack_.size() == 1 &&
+      Top()->PaddedEnd() < next + ChunkRecord::kHeaderSize) {
+    // The form claimed less than the chunks that follow the damage.
+    SetEnd(*stack_.back(), fileSize);
+  }
+  file.Seek(end, platform::SEEK_FROM_START);
+  return 1;
+}
+
+bool RiffWalker::EndListsAt(int64_t at, size_t depth, RiffFile& file) {
+  for (size_t i = depth; i < stack_.size(); ++i) {
+    ChunkRecord& list = *stack_[i];
+    if (list.PaddedEnd() != at && list.PaddedEnd() != at + 1) SetEnd(list, at);
+  }
+  while (stack_.size() > depth) {
+    if (!EndInnermostList(file)) return false;
+  }
+  file.Seek(at, platform::SEEK_FROM_START);
+  return true;
+}
+
+bool RiffWalker::EndInnermostList(RiffFile& file) {
+  const ChunkRecord finished = *stack_.back();
+  stack_.pop_back();
+  return AfterChunk(finished, Top(), file) >= 0;
+}
+
+void RiffWalker::SetEnd(ChunkRecord& chunk, int64_t end) {
+  if (!chunk.sizeRepaired) {
+    chunk.claimedSize = chunk.cksize;
+    ++recovery_.sizesRepaired;
+  }
+  chunk.sizeRepaired = true;
+  const int64_t size = std::clamp<int64_t>(end - chunk.dataOffset, 0, kLargestSize);
+  chunk.cksize = static_cast<uint32_t>(size);
+  // An odd size is followed by a pad byte that this chunk never had.
+  chunk.nextAt = (size & 1) != 0 ? chunk.dataOffset + size : -1;
+}
+
+void RiffWalker::RepairSize(ChunkRecord& chunk, const ChunkRecord* parent, RiffFile& file) {
+  const int64_t fileSize = file.Size();
+  const int64_t limit = parent != nullptr ? parent->PaddedEnd() : fileSize;
+  const int64_t end = chunk.PaddedEnd();
+  const bool form = parent == nullptr && chunk.IsRiff();
+  const bool movie = chunk.IsListOf(FourCC("movi"));
+  ChunkRecord following;
+  if (form || movie) {
+    // 0 (or too small for its type) where the writer never came back to fix
+    // it; stale where it still counts only what was there when it was begun,
+    // so that movie chunks follow its end; past its form inside the file.
+    bool repair = chunk.cksize < kListTypeSize || (end > limit && end <= fileSize);
+    if (!repair && end + ChunkRecord::kHeaderSize <= limit && PeekHeader(file, end, &following)) {
+      const FourCC id = following.ckid;
+      // What only a movie list holds: stream chunks, their indexes, "rec "
+      // lists, and for a form also the movie list and "idx1".
+      const bool movieContent = scanner_.IsMovieId(id) && id != FourCC("JUNK") &&
+                                (!following.IsList() || following.fccType == FourCC("rec ") ||
+                                 (form && following.fccType == FourCC("movi")));
+      const bool avi = chunk.fccType == FourCC("AVI ") || chunk.fccType == FourCC("AVIX");
+      repair = form ? avi && movieContent : movieContent && id != FourCC("idx1");
+    }
+    if (repair) SetEnd(chunk, limit);
+    return;
+  }
+  if (chunk.HoldsChildren()) {
+    if (parent != nullptr && end > limit && end <= fileSize) SetEnd(chunk, limit);
+    return;
+  }
+  if (!InMovieList()) return;
+  // A movie chunk ends where its list ends, where the file ends (cut off),
+  // or where the next real header stands.
+  if (end > limit) {
+    if (end > fileSize) return;
+    const int64_t next = scanner_.FindNext(file, chunk.dataOffset, limit);
+    SetEnd(chunk, next < 0 ? limit : next);
+    return;
+  }
+  if (end + ChunkRecord::kHeaderSize > limit || !PeekHeader(file, end, &following)) return;
+  if (following.IsRiff() || scanner_.LooksReal(following, true, limit, fileSize)) return;
+  // The size leads into bytes no writer put there; a real header inside
+  // the claimed data shows where the chunk really ends (else the walk meets
+  // the damage after it).
+  const int64_t next = scanner_.FindNext(file, chunk.dataOffset, end);
+  if (next >= 0) SetEnd(chunk, next);
+}
+
+void RiffWalker::NoteChunk(const ChunkRecord& chunk, const ChunkRecord* parent, RiffFile& file) {
+  if (parent == nullptr) return;
+  if (chunk.IsListOf(FourCC("strl")) && parent->IsListOf(FourCC("hdrl"))) {
+    scanner_.SetStreamCount(scanner_.streamCount() + 1);
+  } else if (chunk.IsFrame() && InMovieList() && chunk.dataOffset + chunk.cksize <= file.Size()) {
+    // A frame the end of the file cuts off is not found: no reader shows it.
+    ++recovery_.framesFound;
+  } else if (chunk.ckid == FourCC("avih") && parent->IsListOf(FourCC("hdrl")) && !totalFromOdml_ &&
+             chunk.cksize >= kTotalFramesOffset + 4) {
+    uint8_t total[4];
+    if (file.PeekAt(chunk.dataOffset + kTotalFramesOffset, total, 4) == 4) {
+      recovery_.framesClaimed = platform::ReadLE32(total);
+    }
+  } else if (chunk.ckid == FourCC("dmlh") && parent->IsListOf(FourCC("odml")) &&
+             chunk.cksize >= 4) {
+    uint8_t total[4];
+    if (file.PeekAt(chunk.dataOffset, total, 4) == 4) {
+      recovery_.framesClaimed = platform::ReadLE32(total);
+      totalFromOdml_ = true;
+    }
+  }
+}
+
+void RiffWalker::NoteFrameBytes(const uint8_t* data, size_t count) {
+  if (!FrameIsWhole(data, count)) recovery_.NoteDamagedFrame(recovery_.framesFound - 1);
 }
 
 int64_t RiffWalker::WalkedSize(const ChunkRecord& firstForm, RiffFile& file) {

@@ -9,6 +9,16 @@
 // every one of them, and ends at the first top-level chunk after a form that
 // is not another form.
 //
+// Damaged files are walked by what their bytes show. A form or movie list
+// whose size is 0, stale (smaller than what follows it) or past its parent
+// takes the size its contents show; a movie chunk whose size runs into
+// something no writer put there ends where the next real chunk begins; a
+// form header or an index met inside a form's lists ends those lists; and
+// where a header is not one a writer put there (zeros, garbage), the walk
+// searches for the next real chunk and goes on from there. recovery() tells
+// what was skipped and repaired. A healthy file costs one look at the
+// header after each movie chunk.
+//
 // The walker owns the records on its stack; `Run` owns the file it opens for
 // the length of the walk and borrows the name given to it.
 #pragma once
@@ -19,7 +29,9 @@
 #include <vector>
 
 #include "riff/chunk_record.h"
+#include "riff/chunk_scanner.h"
 #include "riff/riff_file.h"
+#include "riff/walk_recovery.h"
 
 namespace riff {
 
@@ -70,6 +82,8 @@ class RiffWalker {
   int formCount() const { return formCount_; }
   // What made the walk refuse its input (kStatusInputRefused), else empty.
   const std::string& inputProblem() const { return inputProblem_; }
+  // What the walk skipped and repaired in a damaged file.
+  const WalkRecovery& recovery() const { return recovery_; }
 
  protected:
   // 0 walks the file; nonzero skips straight to End.
@@ -91,12 +105,35 @@ class RiffWalker {
   // size, or the file's when more follows the form.
   static int64_t WalkedSize(const ChunkRecord& firstForm, RiffFile& file);
 
+  // Walkers that load a frame's bytes hand them here right after, so that
+  // a damaged picture is counted in recovery().
+  void NoteFrameBytes(const uint8_t* data, size_t count);
+  // True while the walk is inside a movie list ("movi" or "rec ").
+  bool InMovieList() const;
+
   // Name of the file being walked by Run, or none.
   const std::string* fileName() const { return fileName_; }
   void set_status(int status) { status_ = status; }
 
  private:
+  // The steps of a walk through damage; each returns false to stop.
+  // Deals with a header read inside a form that cannot stand where it is:
+  // 0 to go on with it, 1 after moving on, -1 to stop.
+  int Resynchronize(ChunkRecord& chunk, RiffFile& file);
+  // Ends the lists from `depth` down at `at` (their sizes were stale).
+  bool EndListsAt(int64_t at, size_t depth, RiffFile& file);
+  // Ends the innermost open list as the walk does when it is complete.
+  bool EndInnermostList(RiffFile& file);
+  // Replaces a size field that cannot be true by what the bytes show.
+  void RepairSize(ChunkRecord& chunk, const ChunkRecord* parent, RiffFile& file);
+  void SetEnd(ChunkRecord& chunk, int64_t end);
+  // Counts streams, frames and the frame total the headers claim.
+  void NoteChunk(const ChunkRecord& chunk, const ChunkRecord* parent, RiffFile& file);
+
   std::vector<std::unique_ptr<ChunkRecord>> stack_;
+  ChunkScanner scanner_;
+  WalkRecovery recovery_;
+  bool totalFromOdml_ = false;
   const std::string* fileName_ = nullptr;
   int status_ = kStatusOk;
   int inputOpenError_ = 0;

@@ -1,6 +1,8 @@
 #include "texts/job_texts.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <initializer_list>
 
 #include "texts/string_table.h"
 
@@ -27,7 +29,11 @@ constexpr FailureWords kFailureWords[] = {
     {JobFailure::kCannotCommit, kCannotCommit, kLineCannotCommit, false},
     {JobFailure::kInputChanged, kInputChanged, kLineInputChanged, true},
     {JobFailure::kInputRefused, kInputRefused, kLineInputRefused, true},
+    {JobFailure::kNoFrames, kNoFramesBox, kLineNoFrames, true},
 };
+
+// Skipped stretches named one by one before the rest are counted.
+constexpr size_t kRangesNamed = 3;
 
 const FailureWords* WordsOf(JobFailure failure) {
   for (const FailureWords& words : kFailureWords) {
@@ -64,7 +70,61 @@ std::string FillLine(int id, int languageBase, const std::string& name, const st
   return line;
 }
 
+// Text `id` + `languageBase` with each "%d" replaced by the next of `numbers`.
+std::string FillNumbers(int id, int languageBase, std::initializer_list<int64_t> numbers) {
+  const char* text = LoadString(id + languageBase);
+  if (text == nullptr) return "";
+  std::string line;
+  auto next = numbers.begin();
+  for (const char* at = text; *at != '\0'; ++at) {
+    if (at[0] == '%' && at[1] == 'd' && next != numbers.end()) {
+      line += std::to_string(*next++);
+      ++at;
+    } else {
+      line += *at;
+    }
+  }
+  return line;
+}
+
 }  // namespace
+
+std::string RecoveryText(const riff::WalkRecovery& recovery, int64_t endedAt, bool wrote,
+                         int languageBase) {
+  std::string text = FillNumbers(wrote ? kRecoveredFrames : kFoundFrames, languageBase,
+                                 {recovery.framesFound, recovery.FramesExpected()});
+  const auto part = [&](const std::string& more) { text += "; " + more; };
+  int64_t namedBytes = 0;
+  for (size_t i = 0; i < recovery.skipped.size() && i < kRangesNamed; ++i) {
+    const riff::WalkRecovery::SkippedRange& range = recovery.skipped[i];
+    part(FillNumbers(kSkippedRange, languageBase,
+                     {range.end - range.begin, range.begin, range.end - 1}));
+    namedBytes += range.end - range.begin;
+  }
+  const auto named = static_cast<int64_t>(std::min(recovery.skipped.size(), kRangesNamed));
+  if (recovery.skippedRanges > named) {
+    part(FillNumbers(kMoreSkipped, languageBase,
+                     {recovery.skippedRanges - named, recovery.skippedBytes - namedBytes}));
+  }
+  if (recovery.sizesRepaired > 0) {
+    part(FillNumbers(wrote ? kSizesRebuilt : kSizesWrong, languageBase, {recovery.sizesRepaired}));
+  }
+  if (recovery.damagedFrames > 0) {
+    part(FillNumbers(kDamagedPictures, languageBase, {recovery.damagedFrames}));
+  }
+  if (recovery.CountsWrong()) {
+    part(
+        FillNumbers(wrote ? kCountsRebuilt : kCountsWrong, languageBase, {recovery.framesClaimed}));
+  }
+  if (endedAt > 0) part(FillNumbers(kEndsEarlyAt, languageBase, {endedAt}));
+  return text;
+}
+
+std::string RecoveryMessage(const convert::JobResult& result, const std::string& input,
+                            int languageBase) {
+  return MessageText(kRecoveredBox, input, languageBase) +
+         RecoveryText(result.recovery, result.inputEnd, true, languageBase);
+}
 
 std::string JobFailureMessage(const convert::JobResult& result, const std::string& input,
                               const std::string& output, int languageBase) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "convert/conversion_job.h"
+#include "riff/walk_recovery.h"
 
 namespace ui {
 
@@ -18,6 +19,16 @@ std::string JobFailureMessage(const convert::JobResult& result, const std::strin
 // terminal, with the name quoted; empty for a result without a failure.
 std::string JobFailureLine(const convert::JobResult& result, const std::string& input,
                            const std::string& output, int languageBase);
+// What a run over a damaged input kept, skipped and rebuilt, as one line of
+// parts joined by "; ": "recovered N of M frames" for a run that wrote a
+// file from it (`wrote`), else "found N of M frames", then each skipped
+// stretch (the first few), the sizes, pictures and counts it dealt with,
+// and where the file ended early (`endedAt` > 0).
+std::string RecoveryText(const riff::WalkRecovery& recovery, int64_t endedAt, bool wrote,
+                         int languageBase);
+// The desktop's message box for a run that recovered a damaged input.
+std::string RecoveryMessage(const convert::JobResult& result, const std::string& input,
+                            int languageBase);
 // "cannot open 'NAME': REASON" in the language of `languageBase`.
 std::string CannotOpenLine(const std::string& name, int error, int languageBase);
 

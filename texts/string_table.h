@@ -61,6 +61,8 @@ enum StringId : int {
   kStoppedLine = 244,
   kInputChanged = 245,
   kInputRefused = 246,
+  kRecoveredBox = 247,  // "%s" the file; the recovery's line follows
+  kNoFramesBox = 248,
   // The system's reasons for a failure, in the table's own words.
   kReasonDenied = 250,
   kReasonDiskFull = 251,
@@ -86,6 +88,20 @@ enum StringId : int {
   kLineAlreadyBoard = 278,
   kLineOutputIsFolder = 279,
   kLineNeedsRegularFile = 280,
+  kLineNoFrames = 281,
+  // The parts of a damaged input's account, joined with "; " ("%d" numbers).
+  kRecoveredFrames = 282,  // a conversion or repair: kept of expected
+  kFoundFrames = 283,      // the map and the check: found of expected
+  kSkippedRange = 284,     // bytes, first byte, end
+  kMoreSkipped = 285,      // ranges, bytes
+  kSizesRebuilt = 286,
+  kSizesWrong = 287,
+  kDamagedPictures = 288,
+  kCountsRebuilt = 289,  // what the headers claimed
+  kCountsWrong = 290,    // what the headers claim
+  kEndsEarlyAt = 291,
+  kIndexWrong = 292,  // entries that point at no chunk
+  kNoIndex = 293,
   kModeText = 300,  // 300 + mode number (convert::kModes)
 };
 

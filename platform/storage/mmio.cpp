@@ -383,6 +383,17 @@ int64_t mmioStoredSize(HMMIO handle) {
   return std::max(stored, handle->bufferStart + static_cast<int64_t>(handle->dirtyEnd));
 }
 
+int64_t mmioPeek(HMMIO handle, int64_t offset, void* destination, size_t count) {
+  if (handle == nullptr || offset < 0) return -1;
+  const int64_t windowEnd = handle->bufferStart + static_cast<int64_t>(handle->bufferLength);
+  if (offset >= handle->bufferStart && offset + static_cast<int64_t>(count) <= windowEnd) {
+    std::memcpy(destination, handle->buffer.get() + (offset - handle->bufferStart), count);
+    return static_cast<int64_t>(count);
+  }
+  if (!handle->Flush() || !handle->Settle()) return -1;
+  return handle->storage->ReadAt(offset, destination, count);
+}
+
 uint32_t mmioFlush(HMMIO handle) {
   if (handle == nullptr || !handle->Flush() || !handle->Settle()) return MMIOERR_CANNOTWRITE;
   return MMSYSERR_NOERROR;

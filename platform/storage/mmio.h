@@ -113,6 +113,10 @@ int64_t mmioSize(HMMIO handle);
 int64_t mmioStoredSize(HMMIO handle);
 // Writes buffered data out now; MMSYSERR_NOERROR or MMIOERR_CANNOTWRITE.
 uint32_t mmioFlush(HMMIO handle);
+// Copies up to `count` bytes at `offset` without moving the position or the
+// buffer's window: from the buffer where it holds them, else from storage.
+// Returns the bytes copied (fewer at the end of the file), or -1.
+int64_t mmioPeek(HMMIO handle, int64_t offset, void* destination, size_t count);
 
 // Reads the chunk header at the current position (never searches). For RIFF
 // and LIST the type is read too. Sets dataOffset to the byte after the

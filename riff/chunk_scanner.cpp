@@ -1,0 +1,125 @@
+#include "riff/chunk_scanner.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/byte_order.h"
+
+namespace riff {
+namespace {
+
+constexpr size_t kSearchBlock = size_t{64} << 10;
+// A hit needs its header, a list's type and a frame's first two bytes.
+constexpr size_t kHitBytes = 12;
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool IsPrintable(FourCC id) {
+  for (int i = 0; i < 4; ++i) {
+    const auto c = static_cast<uint8_t>(id.At(i));
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
+bool IsStreamSuffix(FourCC id) {
+  return id.EndsWith('d', 'c') || id.EndsWith('d', 'b') || id.EndsWith('w', 'b') ||
+         id.EndsWith('p', 'c') || id.EndsWith('t', 'x');
+}
+
+// Bytes that can begin a movie name: a stream number, "ix", "LIST", "JUNK",
+// "idx1" and "RIFF".
+struct HitStarts {
+  bool table[256] = {};
+  constexpr HitStarts() {
+    for (int c = '0'; c <= '9'; ++c) table[c] = true;
+    for (const char c : {'i', 'L', 'J', 'R'}) table[static_cast<uint8_t>(c)] = true;
+  }
+};
+constexpr HitStarts kHitStarts;
+
+}  // namespace
+
+bool ChunkScanner::IsMovieId(FourCC id) const {
+  if (id == FourCC("LIST") || id == FourCC("JUNK") || id == FourCC("idx1")) return true;
+  if (id.At(0) == 'i' && id.At(1) == 'x') return IsDigit(id.At(2)) && IsDigit(id.At(3));
+  if (!IsDigit(id.At(0)) || !IsDigit(id.At(1)) || !IsStreamSuffix(id)) return false;
+  const int stream = (id.At(0) - '0') * 10 + (id.At(1) - '0');
+  return streamCount_ == 0 || stream < streamCount_;
+}
+
+bool ChunkScanner::LooksReal(const ChunkRecord& chunk, bool inMovieList, int64_t listEnd,
+                             int64_t fileSize) const {
+  if (!inMovieList) return IsPrintable(chunk.ckid);
+  if (chunk.IsRiff()) return true;
+  // A movie name where a header belongs is taken; a size that runs past its
+  // list is the walk's to repair.
+  if (IsMovieId(chunk.ckid)) return true;
+  return IsPrintable(chunk.ckid) && chunk.PaddedEnd() <= std::min(listEnd, fileSize);
+}
+
+bool ChunkScanner::IsSearchHit(RiffFile& file, int64_t offset, const uint8_t* header,
+                               size_t count) const {
+  if (count < ChunkRecord::kHeaderSize) return false;
+  const FourCC id(platform::ReadLE32(header));
+  const uint32_t size = platform::ReadLE32(header + 4);
+  const int64_t dataEnd = offset + ChunkRecord::kHeaderSize + size;
+  const bool fits = dataEnd <= file.Size();
+  if (id == FourCC("RIFF")) {
+    // A later form, whose size the writer may never have fixed.
+    return count >= 12 && FourCC(platform::ReadLE32(header + 8)) == FourCC("AVIX");
+  }
+  if (!IsMovieId(id)) return false;
+  if (id == FourCC("LIST")) {
+    if (count < 12 || size < 4 || !fits) return false;
+    const FourCC type(platform::ReadLE32(header + 8));
+    return type == FourCC("rec ") || type == FourCC("movi");
+  }
+  if (id == FourCC("idx1")) return fits && size % 16 == 0;
+  if (id.EndsWith('d', 'c') || id.EndsWith('d', 'b')) {
+    if (size == 0) return true;
+    // A frame starts with a JPEG start of image; the last may be cut off.
+    uint8_t start[2];
+    const bool imageStart = count >= 10 ? (header[8] == 0xFF && header[9] == 0xD8)
+                                        : file.PeekAt(offset + 8, start, 2) == 2 &&
+                                              start[0] == 0xFF && start[1] == 0xD8;
+    return imageStart && (fits || size <= ChunkRecord::kHeaderSize + (64u << 20));
+  }
+  return fits;
+}
+
+int64_t ChunkScanner::FindNext(RiffFile& file, int64_t from, int64_t limit) {
+  limit = std::min(limit, file.Size());
+  if (block_.size() < kSearchBlock + kHitBytes) block_.resize(kSearchBlock + kHitBytes);
+  for (int64_t start = from; start + static_cast<int64_t>(ChunkRecord::kHeaderSize) <= limit;
+       start += static_cast<int64_t>(kSearchBlock)) {
+    const int64_t want = std::min<int64_t>(static_cast<int64_t>(block_.size()), limit - start);
+    const int64_t got = file.PeekAt(start, block_.data(), static_cast<size_t>(want));
+    if (got < static_cast<int64_t>(ChunkRecord::kHeaderSize)) return -1;
+    const auto candidates = static_cast<size_t>(
+        std::min<int64_t>(got - static_cast<int64_t>(ChunkRecord::kHeaderSize) + 1,
+                          static_cast<int64_t>(kSearchBlock)));
+    for (size_t i = 0; i < candidates;) {
+      // Zeros of a lost block or of space a capture reserved pass eight at a time.
+      if (i + 8 <= candidates) {
+        uint64_t word;
+        std::memcpy(&word, block_.data() + i, sizeof word);
+        if (word == 0) {
+          i += 8;
+          continue;
+        }
+      }
+      if (kHitStarts.table[block_[i]]) {
+        const size_t count = std::min(kHitBytes, static_cast<size_t>(got) - i);
+        const int64_t offset = start + static_cast<int64_t>(i);
+        if (IsSearchHit(file, offset, block_.data() + i, count)) return offset;
+      }
+      ++i;
+    }
+  }
+  return -1;
+}
+
+}  // namespace riff

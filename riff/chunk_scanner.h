@@ -1,0 +1,49 @@
+// ChunkScanner: tells a chunk header that a writer put into a file from bytes
+// that only stand where a header should (zeros of a lost disk block, garbage,
+// the middle of a frame), and finds the next header a writer put there after
+// such damage. The walk asks it only once the structure stops making sense,
+// so a healthy file never pays for a search.
+//
+// The scanner owns a small read buffer for its searches; it borrows the file
+// for the length of each call.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "riff/chunk_record.h"
+#include "riff/riff_file.h"
+
+namespace riff {
+
+class ChunkScanner {
+ public:
+  // Streams the headers declare, as their "strl" lists are met; stream chunk
+  // numbers at or above it are not trusted once it is known.
+  void SetStreamCount(int count) { streamCount_ = count; }
+  int streamCount() const { return streamCount_; }
+
+  // A name that movie lists hold: a stream chunk ("00dc", "01wb"; db, dc, pc,
+  // wb, tx), an OpenDML index ("ix00"), "LIST", "JUNK" or "idx1".
+  bool IsMovieId(FourCC id) const;
+  // Whether a header read where the walk expected one looks like a writer's:
+  // in a movie list a movie name (whatever its size says) or four printable
+  // characters whose size stays inside the list; elsewhere four printable
+  // characters.
+  bool LooksReal(const ChunkRecord& chunk, bool inMovieList, int64_t listEnd,
+                 int64_t fileSize) const;
+  // Whether the 12 bytes at `header` (fewer at the end of the file), found at
+  // `offset`, start a chunk a writer put there: a movie name or an "AVIX"
+  // form, with a size that fits in the file, and for a frame a JPEG start of
+  // image at its data (a frame may run past the end, where a file was cut).
+  bool IsSearchHit(RiffFile& file, int64_t offset, const uint8_t* header, size_t count) const;
+  // The offset of the first search hit in [from, limit), or -1. Reads the
+  // file a block at a time without moving its position.
+  int64_t FindNext(RiffFile& file, int64_t from, int64_t limit);
+
+ private:
+  int streamCount_ = 0;
+  std::vector<uint8_t> block_;
+};
+
+}  // namespace riff

@@ -1,0 +1,77 @@
+// WalkRecovery: what a walk had to work around in a damaged file, so that a
+// front end can say exactly what was kept and what was not. The walker fills
+// it as it goes; walkers that read frames add what they found inside them.
+// A plain value owned by the walker; it is reset at the start of every walk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace riff {
+
+struct WalkRecovery {
+  // A stretch of the file that holds no chunk a reader could use: zeros of a
+  // lost block, garbage, the remains of a chunk whose header was destroyed.
+  struct SkippedRange {
+    int64_t begin = 0;
+    int64_t end = 0;
+  };
+  // Ranges and frame numbers are listed up to this many; the counts go on.
+  static constexpr size_t kListedMost = 100;
+
+  std::vector<SkippedRange> skipped;  // the first kListedMost ranges, in file order
+  int64_t skippedRanges = 0;          // all of them
+  int64_t skippedBytes = 0;
+  // Size fields that could not be true and were replaced by what the bytes
+  // show (a form, list or chunk size of 0, stale, or past its end).
+  int64_t sizesRepaired = 0;
+  // Video frame chunks met inside the movie lists, and the frame total the
+  // headers claim (the OpenDML total where there is one, else the main
+  // header's), -1 when no header said.
+  int64_t framesFound = 0;
+  int64_t framesClaimed = -1;
+  // Frames whose JPEG data is damaged (no start of image, a header segment
+  // running past the chunk, no end of image): kept as they are, since a
+  // decoder still shows most of such a picture. Counted by walkers that read
+  // frames; the first kListedMost frame numbers (from 0) are listed.
+  int64_t damagedFrames = 0;
+  std::vector<int64_t> damagedFrameNumbers;
+
+  // The file ended inside a list (cut off); its counts then claim more than
+  // it holds, which is no further damage.
+  bool endedEarly = false;
+
+  // The headers' frame total disagrees with the frames found.
+  bool CountsWrong() const { return framesClaimed >= 0 && framesClaimed != framesFound; }
+  // Stretches were skipped or sizes replaced: the chunk tree was damaged,
+  // and whatever index the file had may be lost with it.
+  bool StructureDamaged() const { return skippedRanges > 0 || sizesRepaired > 0; }
+  // Anything was skipped or rebuilt beyond the end of a file cut short: the
+  // input is damaged.
+  bool Damaged() const {
+    return StructureDamaged() || damagedFrames > 0 || (CountsWrong() && !endedEarly);
+  }
+  // The larger of the frames found and the frames claimed.
+  int64_t FramesExpected() const {
+    return framesClaimed > framesFound ? framesClaimed : framesFound;
+  }
+
+  void NoteSkipped(int64_t begin, int64_t end) {
+    if (end <= begin) return;
+    if (!skipped.empty() && static_cast<int64_t>(skipped.size()) == skippedRanges &&
+        skipped.back().end == begin) {
+      skipped.back().end = end;
+    } else {
+      ++skippedRanges;
+      if (skipped.size() < kListedMost) skipped.push_back({begin, end});
+    }
+    skippedBytes += end - begin;
+  }
+  void NoteDamagedFrame(int64_t number) {
+    ++damagedFrames;
+    if (damagedFrameNumbers.size() < kListedMost) damagedFrameNumbers.push_back(number);
+  }
+};
+
+}  // namespace riff
