@@ -194,7 +194,9 @@ int ConversionWalker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, rif
     // buffer belongs to the image writer that the frame will use, and the
     // previous frame's bytes stay in the other one for its second image.
     ChunkBuffer& frame = frameBuffers_[NextWriterSlot()];
-    if (frame.LoadChunk(file, chunk.cksize)) {
+    // A frame that the end of the file cuts off is kept with what is there:
+    // a decoder still shows its upper part.
+    if (frame.LoadChunk(file, chunk.cksize) || frame.Length() != 0) {
       if (InMovieList()) NoteFrameBytes(frame.Data(), frame.Length());
       RebuildFrame(chunk, frame);
     }

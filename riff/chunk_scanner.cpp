@@ -92,6 +92,14 @@ bool ChunkScanner::IsSearchHit(RiffFile& file, int64_t offset, const uint8_t* he
 
 int64_t ChunkScanner::FindNext(RiffFile& file, int64_t from, int64_t limit) {
   limit = std::min(limit, file.Size());
+  if (from == lastFrom_ && limit == lastLimit_) return lastFound_;
+  lastFrom_ = from;
+  lastLimit_ = limit;
+  lastFound_ = Search(file, from, limit);
+  return lastFound_;
+}
+
+int64_t ChunkScanner::Search(RiffFile& file, int64_t from, int64_t limit) {
   if (block_.size() < kSearchBlock + kHitBytes) block_.resize(kSearchBlock + kHitBytes);
   for (int64_t start = from; start + static_cast<int64_t>(ChunkRecord::kHeaderSize) <= limit;
        start += static_cast<int64_t>(kSearchBlock)) {

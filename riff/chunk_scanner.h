@@ -40,10 +40,19 @@ class ChunkScanner {
   // The offset of the first search hit in [from, limit), or -1. Reads the
   // file a block at a time without moving its position.
   int64_t FindNext(RiffFile& file, int64_t from, int64_t limit);
+  // Forgets the last search (a new file).
+  void Reset() { lastFrom_ = lastLimit_ = lastFound_ = -1; }
 
  private:
+  int64_t Search(RiffFile& file, int64_t from, int64_t limit);
+
   int streamCount_ = 0;
   std::vector<uint8_t> block_;
+  // The last search, which the walk often asks twice: once to repair the
+  // size of the chunk before damage, once to go on after it.
+  int64_t lastFrom_ = -1;
+  int64_t lastLimit_ = -1;
+  int64_t lastFound_ = -1;
 };
 
 }  // namespace riff

@@ -15,6 +15,10 @@ constexpr int64_t kListTypeSize = 4;
 // The largest size a repaired chunk can be given.
 constexpr int64_t kLargestSize = 0xFFFFFFFE;
 constexpr int64_t kTotalFramesOffset = 16;  // in "avih"
+// A frame is lengthened to the next header only within these bounds.
+constexpr size_t kLargestPicture = size_t{64} << 20;
+constexpr size_t kPictureTail = 32;
+constexpr int kLongestZeroRun = 16;
 
 // The header at `offset` read without moving the position; false when the
 // file holds no whole header there.
@@ -52,6 +56,7 @@ int RiffWalker::Walk(RiffFile& file) {
   inputProblem_.clear();
   recovery_ = WalkRecovery{};
   scanner_.SetStreamCount(0);
+  scanner_.Reset();
   totalFromOdml_ = false;
   const auto endedEarly = [&] {
     inputEndedEarly_ = true;
@@ -164,7 +169,7 @@ int RiffWalker::Resynchronize(ChunkRecord& chunk, RiffFile& file) {
   if (scanner_.LooksReal(chunk, InMovieList(), Top()->PaddedEnd(), fileSize)) return 0;
 
   // No writer put this header here: go on at the next one that a writer did.
-  const int64_t next = scanner_.FindNext(file, at + 1, fileSize);
+  const int64_t next = scanner_.FindNext(file, at, fileSize);
   const int64_t end = next < 0 ? fileSize : next;
   recovery_.NoteSkipped(at, end);
   // Nothing real follows: the lists end with the file.
@@ -253,18 +258,53 @@ void RiffWalker::RepairSize(ChunkRecord& chunk, const ChunkRecord* parent, RiffF
   if (end + ChunkRecord::kHeaderSize > limit || !PeekHeader(file, end, &following)) return;
   if (following.IsRiff() || scanner_.LooksReal(following, true, limit, fileSize)) return;
   // The size leads into bytes no writer put there; a real header inside
-  // the claimed data shows where the chunk really ends (else the walk meets
-  // the damage after it).
-  const int64_t next = scanner_.FindNext(file, chunk.dataOffset, end);
-  if (next >= 0) SetEnd(chunk, next);
+  // the claimed data shows where the chunk really ends.
+  const int64_t inside = scanner_.FindNext(file, chunk.dataOffset, end);
+  if (inside >= 0) return SetEnd(chunk, inside);
+  // A frame whose size falls short of its picture: the picture goes on up to
+  // the next real header (else the walk meets the damage after it).
+  if (!chunk.IsFrame()) return;
+  const int64_t next = scanner_.FindNext(file, end, limit);
+  if (next > end && PictureGoesOnTo(file, chunk, next)) SetEnd(chunk, next);
+}
+
+bool RiffWalker::PictureGoesOnTo(RiffFile& file, const ChunkRecord& frame, int64_t next) {
+  const int64_t claimedEnd = frame.dataOffset + frame.cksize;
+  if (next - frame.dataOffset > static_cast<int64_t>(kLargestPicture)) return false;
+  // The last bytes of what the size claims, and of what follows up to the
+  // next header: the picture must end only in the latter.
+  const auto endsPicture = [&](int64_t from, int64_t to) {
+    uint8_t tail[kPictureTail];
+    const int64_t start = std::max(from, to - static_cast<int64_t>(sizeof tail));
+    const int64_t got = file.PeekAt(start, tail, static_cast<size_t>(to - start));
+    if (got != to - start) return false;
+    int64_t n = got;
+    while (n > 0 && (tail[n - 1] == 0xFF || tail[n - 1] == 0x00)) --n;
+    return n >= 2 && tail[n - 2] == 0xFF && tail[n - 1] == 0xD9;
+  };
+  if (endsPicture(frame.dataOffset, claimedEnd) || !endsPicture(claimedEnd, next)) return false;
+  // Scan data never holds a long run of zeros; a lost block does.
+  uint8_t piece[4096];
+  int zeros = 0;
+  for (int64_t at = claimedEnd; at < next;) {
+    const auto want = static_cast<size_t>(std::min<int64_t>(sizeof piece, next - at));
+    if (file.PeekAt(at, piece, want) != static_cast<int64_t>(want)) return false;
+    for (size_t i = 0; i < want; ++i) {
+      zeros = piece[i] == 0 ? zeros + 1 : 0;
+      if (zeros >= kLongestZeroRun) return false;
+    }
+    at += static_cast<int64_t>(want);
+  }
+  return true;
 }
 
 void RiffWalker::NoteChunk(const ChunkRecord& chunk, const ChunkRecord* parent, RiffFile& file) {
   if (parent == nullptr) return;
   if (chunk.IsListOf(FourCC("strl")) && parent->IsListOf(FourCC("hdrl"))) {
     scanner_.SetStreamCount(scanner_.streamCount() + 1);
-  } else if (chunk.IsFrame() && InMovieList() && chunk.dataOffset + chunk.cksize <= file.Size()) {
-    // A frame the end of the file cuts off is not found: no reader shows it.
+  } else if (chunk.IsFrame() && InMovieList() &&
+             (chunk.dataOffset < file.Size() || chunk.cksize == 0)) {
+    // A frame the end of the file cuts off is found while any of it is there.
     ++recovery_.framesFound;
   } else if (chunk.ckid == FourCC("avih") && parent->IsListOf(FourCC("hdrl")) && !totalFromOdml_ &&
              chunk.cksize >= kTotalFramesOffset + 4) {

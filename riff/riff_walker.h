@@ -127,6 +127,9 @@ class RiffWalker {
   // Replaces a size field that cannot be true by what the bytes show.
   void RepairSize(ChunkRecord& chunk, const ChunkRecord* parent, RiffFile& file);
   void SetEnd(ChunkRecord& chunk, int64_t end);
+  // Whether the picture of `frame`, which its size cuts short of an end of
+  // image, goes on (without a lost block's zeros) up to the header at `next`.
+  static bool PictureGoesOnTo(RiffFile& file, const ChunkRecord& frame, int64_t next);
   // Counts streams, frames and the frame total the headers claim.
   void NoteChunk(const ChunkRecord& chunk, const ChunkRecord* parent, RiffFile& file);
 
