@@ -109,7 +109,10 @@ TEST_F(BatchTest, EachFileIsJudgedOnItsOwn) {
         "] not converted 'in/missing.avi': cannot open 'in/missing.avi': No such file or "
         "folder\n",
         "] converted 'in/board2.avi' -> 'out/board2.avi'\n",
-        "] cut short 'in/cut.avi' -> 'out/cut.avi': it ends early, at byte ",
+        // The frame the end cuts off is kept with what is there.
+        "] recovered 'in/cut.avi' -> 'out/cut.avi': recovered 5 of 6 frames; damaged pictures "
+        "kept as they are: 1; frame counts rebuilt (the headers said 6); the file ends early, "
+        "at byte ",
         "clipmill-cli: 2 of 6 files converted; not converted in full: 'in/standard.avi', "
         "'in/notes.avi', 'in/missing.avi', 'in/cut.avi'\n"},
        {"board1.avi", "board2.avi", "cut.avi"}},
