@@ -13,6 +13,7 @@
 #include "cli/job_report.h"
 #include "cli/terminal_progress.h"
 #include "clipmill_version.h"
+#include "convert/clip_checker.h"
 #include "convert/conversion_job.h"
 #include "convert/map_writer.h"
 #include "platform/storage/mmio.h"
@@ -42,6 +43,8 @@ constexpr char kUsage[] =
     "  map --output-dir DIR INPUT...  write the text maps of files into DIR\n"
     "  classify INPUT                 print the file's classification word\n"
     "  info INPUT...                  show what the files' headers say\n"
+    "  check INPUT...                 say whether files are sound, and what is damaged\n"
+    "  repair INPUT OUTPUT            rescue a damaged clip (see repair --help)\n"
     "\n"
     "Run 'clipmill-cli COMMAND --help' for the details of a command;\n"
     "'clipmill-cli --version' prints the version.\n"
@@ -105,6 +108,33 @@ constexpr char kConvertUsage[] =
     "Exit status: 0 done (every file), 1 refused, declined or failed (any file),\n"
     "2 usage error, 130 cancelled.\n";
 
+constexpr char kRepairUsage[] =
+    "usage: clipmill-cli repair [--lang ENG|GER|FRE] INPUT OUTPUT\n"
+    "       clipmill-cli repair [--lang ENG|GER|FRE] --in-place INPUT...\n"
+    "       clipmill-cli repair [OPTIONS] [--jobs N] --output-dir DIR INPUT...\n"
+    "\n"
+    "Rescues a damaged Motion-JPEG AVI file: a capture that died before it fixed\n"
+    "its sizes, a lost disk block, garbage between chunks, sizes that cannot be\n"
+    "true. Every chunk that can be found is kept, byte for byte, in the input's\n"
+    "flavour; the chunk sizes, the header counts and the index (the OpenDML\n"
+    "indexes past 4 GiB) are rebuilt, so that players seek in the output. One\n"
+    "line says what was recovered and what was skipped.\n"
+    "\n"
+    "The output is written as convert writes it: beside OUTPUT under a temporary\n"
+    "name and put in place when complete; --in-place replaces INPUT only then.\n"
+    "\n"
+    "Exit status: 0 the input was sound (written unchanged in its chunks), 1 it was\n"
+    "damaged and what could be kept was written, or it failed; 2 usage error,\n"
+    "130 cancelled.\n";
+constexpr char kCheckUsage[] =
+    "usage: clipmill-cli check [--verbose] [--lang ENG|GER|FRE] INPUT...\n"
+    "\n"
+    "Reads each INPUT without writing and says in one line whether its structure,\n"
+    "sizes, frame counts and index agree, and which frames are damaged; --verbose\n"
+    "adds a line for each damaged stretch, repaired size and damaged frame.\n"
+    "\n"
+    "Exit status: 0 every file is sound, 1 any is not (or cannot be read),\n"
+    "2 usage error, 130 cancelled.\n";
 constexpr char kClassifyUsage[] =
     "usage: clipmill-cli classify INPUT\n"
     "\n"
@@ -157,6 +187,7 @@ struct Options {
   bool inPlace = false;
   std::optional<std::string> outputDir;
   unsigned jobs = 0;  // 0: one per processor
+  bool verbose = false;
 };
 
 // Each running conversion holds a few MiB of buffers.
@@ -188,6 +219,8 @@ std::string TakeOptions(std::vector<std::string>* args, Options* options) {
       options->answer = arg == "--yes";
     } else if (arg == "--in-place") {
       options->inPlace = true;
+    } else if (arg == "--verbose" || arg == "-v") {
+      options->verbose = true;
     } else if (arg == "--lang" || arg.rfind("--lang=", 0) == 0) {
       std::string name;
       if (arg == "--lang") {
@@ -314,31 +347,61 @@ int RunMap(std::vector<std::string> args) {
   return RunJob(input, output, convert::TextMode().number(), &host, &progress, true);
 }
 
-// convert --output-dir DIR MODE INPUT... and convert --in-place MODE INPUT...
-int RunConvertBatch(const std::vector<std::string>& args, const Options& options) {
+// MODE --output-dir DIR INPUT... and MODE --in-place INPUT... (`inputs`).
+int RunConvertBatch(const convert::ModeInfo& mode, const std::vector<std::string>& inputs,
+                    const Options& options, const char* usage) {
   if (options.inPlace && options.outputDir) {
-    return UsageError("--in-place and --output-dir exclude each other", kConvertUsage);
+    return UsageError("--in-place and --output-dir exclude each other", usage);
   }
-  if (args.size() < 2) {
-    return UsageError(options.inPlace ? "convert --in-place takes MODE and INPUT..."
-                                      : "convert --output-dir takes MODE and INPUT...",
-                      kConvertUsage);
+  if (inputs.empty()) {
+    return UsageError(options.inPlace ? "--in-place takes INPUT..." : "--output-dir takes INPUT...",
+                      usage);
   }
-  const convert::ModeInfo* mode = convert::FindMode(args[0]);
-  if (!mode) return UsageError("unknown mode " + Quoted(args[0]), kConvertUsage);
-  if (options.inPlace && mode->writesText) {
+  if (options.inPlace && mode.writesText) {
     return UsageError("mode 5 writes a text map and never replaces its input; give an OUTPUT",
-                      kConvertUsage);
+                      usage);
   }
   cli::BatchRequest request;
-  request.inputs.assign(args.begin() + 1, args.end());
-  request.mode = mode->number();
+  request.inputs = inputs;
+  request.mode = mode.number();
   request.inPlace = options.inPlace;
   request.outputDir = options.outputDir.value_or("");
   request.jobs = options.jobs;
   request.languageBase = options.languageBase;
   request.answer = options.answer;
   return cli::RunBatch(request);
+}
+
+// Runs `mode` on `names` (INPUT OUTPUT, --in-place INPUT..., --output-dir DIR
+// INPUT...): convert and repair alike.
+int RunConversion(const convert::ModeInfo& mode, const std::vector<std::string>& names,
+                  const Options& options, const char* usage) {
+  if (options.outputDir || (options.inPlace && names.size() > 1)) {
+    return RunConvertBatch(mode, names, options, usage);
+  }
+  const size_t count = options.inPlace ? 1 : 2;
+  if (names.size() != count) {
+    return UsageError(options.inPlace    ? "--in-place takes INPUT"
+                      : names.size() > 2 ? "several inputs need --output-dir DIR or --in-place"
+                                         : "INPUT and OUTPUT are needed",
+                      usage);
+  }
+  const std::string& input = names[0];
+  const std::string output = options.inPlace ? input : names[1];
+  const bool textMode = mode.writesText;
+  if (textMode && (options.inPlace || SameFile(input, output))) {
+    return UsageError("mode 5 writes a text map and never replaces its input; give an OUTPUT",
+                      usage);
+  }
+  struct stat st {};
+  if (stat(input.c_str(), &st) != 0) {
+    return Fail(ui::CannotOpenLine(input, errno, options.languageBase));
+  }
+
+  cli::CliJobHost host(options.languageBase, options.answer);
+  const bool repair = mode.mode == convert::ConversionMode::kRepair;
+  cli::TerminalProgress progress(textMode ? "Mapping" : repair ? "Repairing" : "Converting");
+  return RunJob(input, output, mode.number(), &host, &progress, false);
 }
 
 int RunConvert(std::vector<std::string> args) {
@@ -349,33 +412,22 @@ int RunConvert(std::vector<std::string> args) {
   Options options;
   const std::string bad = TakeOptions(&args, &options);
   if (!bad.empty()) return UsageError(bad, kConvertUsage);
-  if (options.outputDir || (options.inPlace && args.size() > 2)) {
-    return RunConvertBatch(args, options);
-  }
-  const size_t names = options.inPlace ? 1 : 2;
-  if (args.size() != names + 1) {
-    return UsageError(options.inPlace   ? "convert --in-place takes MODE and INPUT"
-                      : args.size() > 3 ? "several inputs need --output-dir DIR or --in-place"
-                                        : "convert takes MODE, INPUT and OUTPUT",
-                      kConvertUsage);
-  }
+  if (args.empty()) return UsageError("convert takes MODE, INPUT and OUTPUT", kConvertUsage);
   const convert::ModeInfo* mode = convert::FindMode(args[0]);
   if (!mode) return UsageError("unknown mode " + Quoted(args[0]), kConvertUsage);
-  const std::string& input = args[1];
-  const std::string output = options.inPlace ? input : args[2];
-  const bool textMode = mode->writesText;
-  if (textMode && (options.inPlace || SameFile(input, output))) {
-    return UsageError("mode 5 writes a text map and never replaces its input; give an OUTPUT",
-                      kConvertUsage);
-  }
-  struct stat st {};
-  if (stat(input.c_str(), &st) != 0) {
-    return Fail(ui::CannotOpenLine(input, errno, options.languageBase));
-  }
+  return RunConversion(*mode, std::vector<std::string>(args.begin() + 1, args.end()), options,
+                       kConvertUsage);
+}
 
-  cli::CliJobHost host(options.languageBase, options.answer);
-  cli::TerminalProgress progress(textMode ? "Mapping" : "Converting");
-  return RunJob(input, output, mode->number(), &host, &progress, false);
+int RunRepair(std::vector<std::string> args) {
+  if (WantsHelp(args)) {
+    std::fputs(kRepairUsage, stdout);
+    return kExitOk;
+  }
+  Options options;
+  const std::string bad = TakeOptions(&args, &options);
+  if (!bad.empty()) return UsageError(bad, kRepairUsage);
+  return RunConversion(convert::kRepairMode, args, options, kRepairUsage);
 }
 
 int RunClassify(std::vector<std::string> args) {
@@ -441,6 +493,74 @@ int RunInfo(std::vector<std::string> args) {
   return status;
 }
 
+// Checks `input` and prints its verdict (and with `verbose` the details).
+bool CheckOne(const std::string& input, const Options& options) {
+  const int base = options.languageBase;
+  convert::ClipChecker checker(nullptr);
+  const convert::ClipCheck check = checker.Check(input);
+  if (check.openError != 0) {
+    Fail(ui::CannotOpenLine(input, check.openError, base));
+    return false;
+  }
+  if (!check.isRiff) {
+    convert::JobResult notReadable;
+    notReadable.failure = convert::JobFailure::kNotReadable;
+    Fail(ui::JobFailureLine(notReadable, input, input, base));
+    return false;
+  }
+  const riff::WalkRecovery& recovery = check.recovery;
+  if (check.Sound()) {
+    std::printf(
+        "%s\n",
+        ui::FillNumbers(ui::kCheckSound, base, Quoted(input), {recovery.framesFound}).c_str());
+  } else {
+    std::string line = ui::FillNumbers(ui::kCheckDamaged, base, Quoted(input), {}) +
+                       ui::RecoveryText(recovery, check.endedAt, false, base);
+    if (check.indexWrong > 0) {
+      line += "; " + ui::FillNumbers(ui::kIndexWrong, base, "", {check.indexWrong});
+    }
+    std::printf("%s\n", line.c_str());
+  }
+  if (options.verbose) {
+    if (!check.hasIndex) std::printf("  %s\n", ui::LoadString(ui::kNoIndex + base));
+    for (const riff::WalkRecovery::SkippedRange& range : recovery.skipped) {
+      std::printf("  %s\n", ui::FillNumbers(ui::kSkippedRange, base, "",
+                                            {range.end - range.begin, range.begin, range.end - 1})
+                                .c_str());
+    }
+    for (const riff::WalkRecovery::SizeRepair& repair : recovery.repairs) {
+      std::printf("  %s\n", ui::FillNumbers(ui::kSizeRepairedAt, base, "",
+                                            {repair.chunkStart, repair.claimed, repair.found})
+                                .c_str());
+    }
+    for (const int64_t frame : recovery.damagedFrameNumbers) {
+      std::printf("  %s\n", ui::FillNumbers(ui::kDamagedFrameAt, base, "", {frame}).c_str());
+    }
+  }
+  return check.Sound();
+}
+
+int RunCheck(std::vector<std::string> args) {
+  if (WantsHelp(args)) {
+    std::fputs(kCheckUsage, stdout);
+    return kExitOk;
+  }
+  Options options;
+  const std::string bad = TakeOptions(&args, &options);
+  if (!bad.empty()) return UsageError(bad, kCheckUsage);
+  if (options.outputDir || options.inPlace || options.answer) {
+    return UsageError("check reads; it takes no --output-dir, --in-place, --yes or --no",
+                      kCheckUsage);
+  }
+  if (args.empty()) return UsageError("check takes INPUT...", kCheckUsage);
+  int status = kExitOk;
+  for (const std::string& input : args) {
+    if (!CheckOne(input, options)) status = kExitFailed;
+    std::fflush(stdout);
+  }
+  return status;
+}
+
 }  // namespace
 
 namespace cli {
@@ -459,6 +579,8 @@ int RunCommandLine(std::vector<std::string> args) {
   }
   if (command == "map") return RunMap(args);
   if (command == "convert") return RunConvert(args);
+  if (command == "repair") return RunRepair(args);
+  if (command == "check") return RunCheck(args);
   if (command == "classify") return RunClassify(args);
   if (command == "info") return RunInfo(args);
   return UsageError("unknown command " + Quoted(command), kUsage);

@@ -84,7 +84,7 @@ void ConversionJob::FailWalk(const riff::RiffWalker& walker, int outputError) {
 
 JobResult ConversionJob::Execute(const std::string& input, const std::string& output, int mode) {
   result_ = JobResult{};
-  if (const ModeInfo* info = ModeByNumber(mode)) Run(input, output, *info);
+  if (const ModeInfo* info = JobModeByNumber(mode)) Run(input, output, *info);
   return result_;
 }
 

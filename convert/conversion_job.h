@@ -89,8 +89,8 @@ class ConversionJob {
  public:
   ConversionJob(JobHost* host, riff::WalkProgress* progress) : host_(host), progress_(progress) {}
 
-  // Runs `mode` (0 to 5) from `input` to `output` and tells how it ended: a
-  // mode outside 0 to 5 is refused.
+  // Runs `mode` (0 to 5, or the repair: kRepairMode) from `input` to
+  // `output` and tells how it ended; any other number is refused.
   JobResult Execute(const std::string& input, const std::string& output, int mode);
 
   // 1 when a board-flavour mode (0, 1) may go on, else 0.

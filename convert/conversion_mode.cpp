@@ -15,6 +15,10 @@ const ModeInfo* ModeByNumber(int number) {
   return number >= 0 && number < kModeCount ? &kModes[number] : nullptr;
 }
 
+const ModeInfo* JobModeByNumber(int number) {
+  return number == kRepairMode.number() ? &kRepairMode : ModeByNumber(number);
+}
+
 const ModeInfo* FindMode(std::string_view numberOrName) {
   for (const ModeInfo& mode : kModes) {
     if (numberOrName == mode.name ||

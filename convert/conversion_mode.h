@@ -20,6 +20,7 @@ enum class ConversionMode : int {
   kAviToQx62Still = 3,
   kAviToAviStill = 4,
   kAviToText = 5,
+  kRepair = 6,  // not in the mode list: clipmill-cli's repair
 };
 
 // What a mode asks of its input before it runs.
@@ -55,9 +56,16 @@ inline constexpr ModeInfo kModes[] = {
      InputCheck::kRiffFile},
 };
 inline constexpr int kModeCount = static_cast<int>(std::size(kModes));
+// The repair of a damaged clip: its flavour and every byte of every frame
+// stay; the chunk tree, its sizes, the header counts and the indexes are
+// rebuilt. The job runs it like a mode; it is not in the mode list.
+inline constexpr ModeInfo kRepairMode = {
+    ConversionMode::kRepair, "repair", FieldMode::kKeep, "", false, InputCheck::kMotionJpeg};
 
 // The mode of `number`, or none outside 0 to kModeCount - 1.
 const ModeInfo* ModeByNumber(int number);
+// What the job runs for `number`: a mode, or the repair; none otherwise.
+const ModeInfo* JobModeByNumber(int number);
 // The mode named by its number ("2") or its command-line name ("avi-to-qx62").
 const ModeInfo* FindMode(std::string_view numberOrName);
 // Whether mode `number` writes the text map (false for an unknown number).

@@ -172,8 +172,8 @@ int ConversionWalker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, rif
     if (chunk.IsListOf(FourCC("movi"))) writer_.MarkMovi();
   } else if (id == FourCC("avih")) {
     const bool loaded = chunkBuffer_.LoadChunk(file, chunk.cksize);
-    if (loaded && parent != nullptr && parent->IsListOf(FourCC("hdrl")) &&
-        chunkBuffer_.Length() >= kSuggestedBufferOffset + 4) {
+    if (loaded && fieldMode_ != FieldMode::kKeep && parent != nullptr &&
+        parent->IsListOf(FourCC("hdrl")) && chunkBuffer_.Length() >= kSuggestedBufferOffset + 4) {
       uint8_t* field = chunkBuffer_.Data() + kSuggestedBufferOffset;
       platform::WriteLE32(field, platform::ReadLE32(field) + kExtraBufferSize);
     }
@@ -198,7 +198,11 @@ int ConversionWalker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, rif
     // a decoder still shows its upper part.
     if (frame.LoadChunk(file, chunk.cksize) || frame.Length() != 0) {
       if (InMovieList()) NoteFrameBytes(frame.Data(), frame.Length());
-      RebuildFrame(chunk, frame);
+      if (fieldMode_ == FieldMode::kKeep) {
+        writer_.WriteChunk(chunk, frame.Data(), frame.Length());
+      } else {
+        RebuildFrame(chunk, frame);
+      }
     }
   } else if (chunkBuffer_.LoadChunk(file, chunk.cksize)) {
     writer_.WriteChunk(chunk, chunkBuffer_.Data(), chunkBuffer_.Length());
@@ -355,6 +359,8 @@ int ConversionWalker::EndSegments(ChunkBuffer& buffer) {
         break;
       case FieldMode::kFirstTwice:
         leadSpan_ = firstSpan_;
+        break;
+      case FieldMode::kKeep:  // frames are copied, never walked
         break;
     }
   }

@@ -30,6 +30,7 @@ enum class FieldMode : uint16_t {
   kToStandard = 1,  // (b_1, a_1), then (b_k-1, a_k)
   kToBoard = 2,     // as kToStandard
   kFirstTwice = 3,  // (a_k, a_k)
+  kKeep = 4,        // every frame as it is: a repair, which rebuilds only the chunk tree
 };
 
 class ConversionWalker : public riff::RiffWalker, public JpegSegmentWalker {

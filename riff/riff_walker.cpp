@@ -206,13 +206,11 @@ bool RiffWalker::EndInnermostList(RiffFile& file) {
 }
 
 void RiffWalker::SetEnd(ChunkRecord& chunk, int64_t end) {
-  if (!chunk.sizeRepaired) {
-    chunk.claimedSize = chunk.cksize;
-    ++recovery_.sizesRepaired;
-  }
+  if (!chunk.sizeRepaired) chunk.claimedSize = chunk.cksize;
   chunk.sizeRepaired = true;
   const int64_t size = std::clamp<int64_t>(end - chunk.dataOffset, 0, kLargestSize);
   chunk.cksize = static_cast<uint32_t>(size);
+  recovery_.NoteSizeRepair(chunk.Start(), chunk.claimedSize, chunk.cksize);
   // An odd size is followed by a pad byte that this chunk never had.
   chunk.nextAt = (size & 1) != 0 ? chunk.dataOffset + size : -1;
 }

@@ -17,6 +17,13 @@ struct WalkRecovery {
     int64_t begin = 0;
     int64_t end = 0;
   };
+  // A size field that was replaced: where its chunk starts, what it said and
+  // what the bytes show.
+  struct SizeRepair {
+    int64_t chunkStart = 0;
+    uint32_t claimed = 0;
+    uint32_t found = 0;
+  };
   // Ranges and frame numbers are listed up to this many; the counts go on.
   static constexpr size_t kListedMost = 100;
 
@@ -26,6 +33,7 @@ struct WalkRecovery {
   // Size fields that could not be true and were replaced by what the bytes
   // show (a form, list or chunk size of 0, stale, or past its end).
   int64_t sizesRepaired = 0;
+  std::vector<SizeRepair> repairs;  // the first kListedMost of them
   // Video frame chunks met inside the movie lists, and the frame total the
   // headers claim (the OpenDML total where there is one, else the main
   // header's), -1 when no header said.
@@ -67,6 +75,16 @@ struct WalkRecovery {
       if (skipped.size() < kListedMost) skipped.push_back({begin, end});
     }
     skippedBytes += end - begin;
+  }
+  void NoteSizeRepair(int64_t chunkStart, uint32_t claimed, uint32_t found) {
+    for (SizeRepair& repair : repairs) {
+      if (repair.chunkStart == chunkStart) {
+        repair.found = found;
+        return;
+      }
+    }
+    ++sizesRepaired;
+    if (repairs.size() < kListedMost) repairs.push_back({chunkStart, claimed, found});
   }
   void NoteDamagedFrame(int64_t number) {
     ++damagedFrames;

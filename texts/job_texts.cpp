@@ -70,15 +70,26 @@ std::string FillLine(int id, int languageBase, const std::string& name, const st
   return line;
 }
 
-// Text `id` + `languageBase` with each "%d" replaced by the next of `numbers`.
 std::string FillNumbers(int id, int languageBase, std::initializer_list<int64_t> numbers) {
+  return ui::FillNumbers(id, languageBase, "", numbers);
+}
+
+}  // namespace
+
+std::string FillNumbers(int id, int languageBase, const std::string& name,
+                        std::initializer_list<int64_t> numbers) {
   const char* text = LoadString(id + languageBase);
   if (text == nullptr) return "";
   std::string line;
   auto next = numbers.begin();
+  bool nameDone = false;
   for (const char* at = text; *at != '\0'; ++at) {
     if (at[0] == '%' && at[1] == 'd' && next != numbers.end()) {
       line += std::to_string(*next++);
+      ++at;
+    } else if (at[0] == '%' && at[1] == 's' && !nameDone) {
+      line += name;
+      nameDone = true;
       ++at;
     } else {
       line += *at;
@@ -86,8 +97,6 @@ std::string FillNumbers(int id, int languageBase, std::initializer_list<int64_t>
   }
   return line;
 }
-
-}  // namespace
 
 std::string RecoveryText(const riff::WalkRecovery& recovery, int64_t endedAt, bool wrote,
                          int languageBase) {

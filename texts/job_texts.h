@@ -4,6 +4,8 @@
 // say the same thing. The system's reason comes in the table's own words.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "convert/conversion_job.h"
@@ -26,6 +28,10 @@ std::string JobFailureLine(const convert::JobResult& result, const std::string& 
 // and where the file ended early (`endedAt` > 0).
 std::string RecoveryText(const riff::WalkRecovery& recovery, int64_t endedAt, bool wrote,
                          int languageBase);
+// Text `id` + `languageBase` with its "%s" replaced by `name` and each "%d"
+// by the next of `numbers`.
+std::string FillNumbers(int id, int languageBase, const std::string& name,
+                        std::initializer_list<int64_t> numbers);
 // The desktop's message box for a run that recovered a damaged input.
 std::string RecoveryMessage(const convert::JobResult& result, const std::string& input,
                             int languageBase);

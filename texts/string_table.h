@@ -102,6 +102,11 @@ enum StringId : int {
   kEndsEarlyAt = 291,
   kIndexWrong = 292,  // entries that point at no chunk
   kNoIndex = 293,
+  // The check of a file: its verdict ("%s" the file) and the details.
+  kCheckSound = 294,     // frames
+  kCheckDamaged = 295,   // the account follows
+  kSizeRepairedAt = 296,  // chunk start, what the file says, what the bytes show
+  kDamagedFrameAt = 297,  // frame number (from 0)
   kModeText = 300,  // 300 + mode number (convert::kModes)
 };
 
