@@ -10,6 +10,7 @@
 
 #include "cli/terminal_progress.h"
 #include "fixture/clip.h"
+#include "fixture/damage.h"
 #include "fixture/riff_builder.h"
 #include "fixture/shell.h"
 #include "fixture/test_support.h"
@@ -441,3 +442,96 @@ TEST(TerminalProgress, CtrlCTermAndHangUpCountAsEscape) {
 }
 
 }  // namespace
+
+namespace {
+
+// The payloads of the frame chunks of an AVI file, in file order, found by
+// their names and sizes (what a test needs of a sound file).
+std::vector<fixture::Bytes> FramePayloads(const fixture::Bytes& bytes) {
+  std::vector<fixture::Bytes> frames;
+  for (size_t at = 0; at + 8 <= bytes.size(); ++at) {
+    if (bytes[at] != '0' || bytes[at + 1] != '0' || bytes[at + 2] != 'd' || bytes[at + 3] != 'c') {
+      continue;
+    }
+    const uint32_t size = bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 |
+                          static_cast<uint32_t>(bytes[at + 7]) << 24;
+    if (size < 2 || at + 8 + size > bytes.size() || bytes[at + 8] != 0xFF ||
+        bytes[at + 9] != 0xD8) {
+      continue;
+    }
+    frames.emplace_back(bytes.begin() + static_cast<long>(at) + 8,
+                        bytes.begin() + static_cast<long>(at + 8 + size));
+    at += 7 + size;
+  }
+  return frames;
+}
+
+fixture::Bytes ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return fixture::Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// A capture that died before its sizes were fixed, one with a lost block and
+// one with garbage between its chunks: check says what is wrong, repair keeps
+// every frame it can find byte for byte, and the check of the repair is sound.
+TEST_F(CliTest, CheckJudgesAndRepairRescuesDamagedCaptures) {
+  fixture::ClipSpec spec = fixture::SmallClipSpec(12);
+  const fixture::Bytes good = fixture::Serialize(fixture::MotionJpegClip(spec));
+  fixture::WriteFile((dir_ / "good.avi").string(), good);
+  Outcome outcome = Run({"check", "good.avi"});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "'good.avi': sound, 12 frames\n");
+
+  struct Case {
+    fixture::DamageKind kind;
+    std::string checkLine;  // the start of check's line
+    size_t framesKept;
+  };
+  const Case cases[] = {
+      {fixture::DamageKind::kUnpatchedZero,
+       "'x.avi': damaged: found 12 of 12 frames; size fields wrong: 2; the headers claim 0 frames",
+       12},
+      {fixture::DamageKind::kGarbageBetweenChunks,
+       "'x.avi': damaged: found 12 of 12 frames; skipped 1000 bytes at byte ", 12},
+      {fixture::DamageKind::kWrongFrameSize,
+       "'x.avi': damaged: found 12 of 12 frames; size fields wrong: 1", 12},
+  };
+  const std::vector<fixture::Bytes> goodFrames = FramePayloads(good);
+  ASSERT_EQ(goodFrames.size(), 12u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(fixture::DamageName(c.kind)));
+    fixture::WriteFile((dir_ / "x.avi").string(), fixture::Damage(good, c.kind));
+    outcome = Run({"check", "--verbose", "x.avi", "good.avi"});
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+    EXPECT_EQ(outcome.out.rfind(c.checkLine, 0), 0u) << outcome.out;
+    EXPECT_NE(outcome.out.find("'good.avi': sound, 12 frames\n"), std::string::npos);
+
+    outcome = Run({"repair", "x.avi", "repaired.avi"});
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+    EXPECT_NE(outcome.err.find("'x.avi': recovered " + std::to_string(c.framesKept) + " of "),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(FramePayloads(ReadBytes(dir_ / "repaired.avi")), goodFrames);
+    outcome = Run({"check", "repaired.avi"});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.out;
+    EXPECT_EQ(outcome.out, "'repaired.avi': sound, 12 frames\n");
+  }
+
+  // In place, the input is replaced only by its complete repair.
+  fixture::WriteFile((dir_ / "x.avi").string(),
+                     fixture::Damage(good, fixture::DamageKind::kUnpatchedStale));
+  outcome = Run({"repair", "--in-place", "x.avi"});
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+  EXPECT_EQ(Run({"check", "x.avi"}).exitCode, 0);
+  EXPECT_FALSE(TemporaryFilesLeft(dir_));
+
+  // A file cut inside its headers holds nothing to keep.
+  fixture::WriteFile((dir_ / "cut.avi").string(), fixture::Cut(good, 200));
+  outcome = Run({"repair", "cut.avi", "none.avi"});
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_NE(outcome.err.find("'cut.avi' holds no frames; nothing was written"), std::string::npos)
+      << outcome.err;
+  EXPECT_FALSE(fs::exists(dir_ / "none.avi"));
+}

@@ -78,6 +78,14 @@ void MapWriter::WriteChunkLine(const ChunkRecord& chunk) {
   line_ += state_.indent;
   line_ += state_.nameText;
   line_ += state_.tailText;
+  if (chunk.sizeRepaired) {
+    // The end shown is what the bytes show; the file's own size said otherwise.
+    const bool listLine = !line_.empty() && line_.back() == '\n';
+    if (listLine) line_.pop_back();
+    AppendFormat(&line_, " [size %u in the file, %u by its contents]", chunk.claimedSize,
+                 chunk.cksize);
+    if (listLine) line_ += '\n';
+  }
   WriteText(line_);
 }
 
@@ -126,7 +134,10 @@ int MapWriter::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, riff::Riff
         AppendFormat(&state_.tailText, " (%u bytes: larger than any real frame, not listed)",
                      chunk.cksize);
       } else if (state_.listJpegMarkers) {
-        if (buffer_.LoadChunk(file, chunk.cksize)) markerLister_.WalkSegments(buffer_);
+        if (buffer_.LoadChunk(file, chunk.cksize)) {
+          if (InMovieList()) NoteFrameBytes(buffer_.Data(), buffer_.Length());
+          markerLister_.WalkSegments(buffer_);
+        }
       } else if (whole) {
         state_.tailText += " Frame[" + std::to_string(++state_.videoFrameNumber) + "]";
       }
