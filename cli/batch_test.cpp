@@ -239,7 +239,7 @@ TEST_F(BatchTest, UsageErrorsOfTheNewOptions) {
        "--jobs needs a number from 1 to 256"},
       {{"convert", "--jobs=x", "0", "--output-dir", ".", "clip.avi"}, "--jobs needs a number"},
       {{"convert", "0", "--output-dir"}, "--output-dir needs a folder"},
-      {{"convert", "0", "--output-dir", "."}, "convert --output-dir takes MODE and INPUT..."},
+      {{"convert", "0", "--output-dir", "."}, "--output-dir takes INPUT..."},
       {{"convert", "0", "--in-place", "--output-dir", ".", "clip.avi"},
        "--in-place and --output-dir exclude each other"},
       {{"convert", "5", "--in-place", "clip.avi", "clip.avi"}, "never replaces its input"},

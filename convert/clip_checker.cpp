@@ -18,8 +18,7 @@ constexpr size_t kEntriesPerRead = 4096;
 ClipCheck ClipChecker::Check(const std::string& name) {
   result_ = ClipCheck{};
   movieChunks_.clear();
-  moviBase_ = -1;
-  firstMovieDone_ = false;
+  moviBase_ = moviEnd_ = -1;
   Run(name, riff::OpenMode::kRead);
   result_.openError = inputOpenError();
   result_.cancelled = progress_.cancelled();
@@ -46,21 +45,20 @@ int ClipChecker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, riff::Ri
   if (progress_.EscapeReleased()) result = -1;
   progress_.SetPositionAt(chunk.dataOffset);
 
-  if (chunk.IsListOf(FourCC("movi"))) {
-    if (moviBase_ < 0)
-      moviBase_ = chunk.dataOffset;
-    else
-      firstMovieDone_ = true;
+  if (chunk.IsListOf(FourCC("movi")) && moviBase_ < 0) {
+    moviBase_ = chunk.dataOffset;
+    moviEnd_ = chunk.PaddedEnd();
+    return result;
   }
   if (chunk.ckid == FourCC("idx1")) {
     if (!result_.hasIndex) CheckIndex(chunk, file);
-    firstMovieDone_ = true;
     return result;
   }
-  if (!InMovieList() || chunk.IsRiff()) return result;
-  if (moviBase_ >= 0 && !firstMovieDone_) {
+  // Whatever the first movie list holds, at any depth, may have an entry.
+  if (moviBase_ >= 0 && chunk.Start() < moviEnd_ && !chunk.IsRiff()) {
     movieChunks_.push_back({chunk.Start() - moviBase_, chunk.cksize, chunk.ckid});
   }
+  if (!InMovieList() || chunk.IsRiff()) return result;
   if (chunk.IsFrame() && chunk.cksize <= riff::ChunkBuffer::kLargestLoad &&
       (frame_.LoadChunk(file, chunk.cksize) || frame_.Length() != 0)) {
     NoteFrameBytes(frame_.Data(), frame_.Length());

@@ -227,7 +227,7 @@ TEST_F(ConversionJobTest, EachInputAndModeEndsAsTheChecksSay) {
       {"notes.txt", 5, true, O::kRefused, F::kNotReadable, 0, false},
       {"missing.avi", 0, true, O::kFailed, F::kCannotOpenInput, 0, false},
       {"missing.avi", 5, true, O::kFailed, F::kCannotOpenInput, 0, false},
-      {"board.avi", 6, true, O::kRefused, F::kNone, 0, false},
+      {"board.avi", 7, true, O::kRefused, F::kNone, 0, false},  // 6 is the repair
       {"board.avi", -1, true, O::kRefused, F::kNone, 0, false},
   };
   for (const Case& c : cases) {

@@ -245,6 +245,13 @@ TEST_P(Recovery, OutputIsSoundAndKeepsWhatTheDamageLeft) {
     } else if (MayPassUnnoticed(c.kind)) {
       EXPECT_TRUE(result.outcome == JobOutcome::kRecovered || result.outcome == JobOutcome::kDone)
           << OutcomeText(result);
+    } else if (*c.kind == fixture::DamageKind::kMoviLargerThanFile) {
+      // Sizes past the end of a file that holds whole chunks up to its end
+      // read as a file that ends early, unless an index inside the movie
+      // list shows where the list really ended.
+      EXPECT_TRUE(result.outcome == JobOutcome::kRecovered ||
+                  result.outcome == JobOutcome::kInputEndedEarly)
+          << OutcomeText(result);
     } else {
       EXPECT_EQ(result.outcome, JobOutcome::kRecovered) << OutcomeText(result);
     }
@@ -268,7 +275,8 @@ TEST_P(Recovery, OutputIsSoundAndKeepsWhatTheDamageLeft) {
     if (!c.kind) {
       EXPECT_FALSE(walker.recovery().Damaged()) << RecoveryText(walker.recovery());
     } else {
-      EXPECT_TRUE(walker.recovery().Damaged() || MayPassUnnoticed(c.kind))
+      EXPECT_TRUE(walker.recovery().Damaged() || walker.inputEndedEarly() ||
+                  MayPassUnnoticed(c.kind))
           << "damage unnoticed: " << RecoveryText(walker.recovery());
     }
     fixture::WriteFile(output, converted);

@@ -1,55 +1,66 @@
 // libFuzzer entry point for the repair and the check: arbitrary bytes are
-// repaired into memory, and whatever the repair wrote must then be sound by
-// the check's own reading: a chunk tree that walks clean, frame counts that
-// agree with the frames, an index that points at its chunks, and every frame
-// the repair's walk found.
-#include <sys/mman.h>
-#include <unistd.h>
-
+// checked, then repaired as clipmill-cli repair does it (through the job,
+// into a folder of this process's own), and whatever the repair wrote must be
+// sound by the check's own reading: a chunk tree that walks clean, frame
+// counts that agree with the frames, an index that points at its chunks,
+// and as many frames as the repair said it kept.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
+#include <filesystem>
+#include <fstream>
 #include <string>
-#include <vector>
 
 #include "convert/clip_checker.h"
-#include "convert/conversion_walker.h"
-#include "platform/storage/memory_storage.h"
+#include "convert/conversion_job.h"
+#include "convert/conversion_mode.h"
+#include "fuzz/private_folder.h"
 
 namespace {
 
-// The check of `bytes`, handed over as a file in memory.
-convert::ClipCheck CheckBytes(const uint8_t* bytes, size_t size) {
-  convert::ClipCheck check;
-  const int fd = memfd_create("clip", 0);
-  if (fd < 0) return check;
-  if (size == 0 || write(fd, bytes, size) == static_cast<ssize_t>(size)) {
-    convert::ClipChecker checker(nullptr);
-    check = checker.Check("/proc/self/fd/" + std::to_string(fd));
-  }
-  close(fd);
-  return check;
+namespace fs = std::filesystem;
+
+class QuietHost : public convert::JobHost {
+ public:
+  const char* LoadString(int) override { return "%s"; }
+  void ShowError(const std::string&) override {}
+  bool AskYesNo(const std::string&) override { return true; }
+};
+
+const fs::path& Folder() {
+  static const fs::path folder = [] {
+    fs::path path = fs::path(fuzz::PrivateFolder()) / "repair";
+    fs::create_directories(path);
+    return path;
+  }();
+  return folder;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  CheckBytes(data, size);
+  const fs::path input = Folder() / "input.avi";
+  const fs::path output = Folder() / "output.avi";
+  std::ofstream(input, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  fs::remove(output);
 
-  std::vector<uint8_t> input(data, data + size);
-  std::vector<uint8_t> output;
-  convert::ConversionWalker walker(nullptr);
-  walker.SetOutputStorage(std::make_unique<platform::MemoryStorage>(&output, 64 << 20));
-  const bool walked =
-      walker.Run(std::make_unique<platform::MemoryStorage>(&input), convert::FieldMode::kKeep, "");
-  const riff::WalkRecovery& found = walker.recovery();
-  // Only a repair that kept frames is judged: a file with none is refused.
-  if (!walked || found.framesFound == 0 || found.damagedFrames != 0 || output.empty()) return 0;
-  const convert::ClipCheck check = CheckBytes(output.data(), output.size());
-  if (!check.isRiff || check.recovery.StructureDamaged() || check.recovery.CountsWrong() ||
+  convert::ClipChecker checker(nullptr);
+  checker.Check(input.string());
+
+  QuietHost host;
+  convert::ConversionJob job(&host, nullptr);
+  const convert::JobResult result =
+      job.Execute(input.string(), output.string(), convert::kRepairMode.number());
+  if (!result.written()) return 0;
+  const convert::ClipCheck check = checker.Check(output.string());
+  const riff::WalkRecovery& kept = result.recovery;
+  const bool damaged = result.outcome == convert::JobOutcome::kRecovered;
+  // Counts are only judged where the headers declare the streams they count.
+  const bool countsWrong = check.recovery.streamsDeclared > 0 && check.recovery.CountsWrong();
+  if (!check.isRiff || check.recovery.StructureDamaged() || countsWrong ||
       check.indexWrong != 0 || check.endedAt != 0 ||
-      check.recovery.framesFound != found.framesFound) {
+      (damaged && check.recovery.framesFound != kept.framesFound)) {
     std::abort();
   }
   return 0;

@@ -220,7 +220,8 @@ void RiffWalker::RepairSize(ChunkRecord& chunk, const ChunkRecord* parent, RiffF
   const int64_t limit = parent != nullptr ? parent->PaddedEnd() : fileSize;
   const int64_t end = chunk.PaddedEnd();
   const bool form = parent == nullptr && chunk.IsRiff();
-  const bool movie = chunk.IsListOf(FourCC("movi"));
+  // A form's own movie list (one inside another list is no writer's).
+  const bool movie = chunk.IsListOf(FourCC("movi")) && parent != nullptr && parent->IsRiff();
   ChunkRecord following;
   if (form || movie) {
     // 0 (or too small for its type) where the writer never came back to fix
@@ -297,23 +298,32 @@ bool RiffWalker::PictureGoesOnTo(RiffFile& file, const ChunkRecord& frame, int64
 }
 
 void RiffWalker::NoteChunk(const ChunkRecord& chunk, const ChunkRecord* parent, RiffFile& file) {
+  frameCounted_ = false;
   if (parent == nullptr) return;
   if (chunk.IsListOf(FourCC("strl")) && parent->IsListOf(FourCC("hdrl"))) {
     scanner_.SetStreamCount(scanner_.streamCount() + 1);
-  } else if (chunk.IsFrame() && InMovieList() &&
+    recovery_.streamsDeclared = scanner_.streamCount();
+  } else if (chunk.IsFrame() && InMovieList() && scanner_.IsMovieId(chunk.ckid) &&
              (chunk.dataOffset < file.Size() || chunk.cksize == 0)) {
-    // A frame the end of the file cuts off is found while any of it is there.
+    // Frames of a stream the headers declare (a stream chunk of another
+    // number is kept, but plays nowhere); a frame the end of the file cuts
+    // off is found while any of it is there.
     ++recovery_.framesFound;
+    frameCounted_ = true;
   } else if (chunk.ckid == FourCC("avih") && parent->IsListOf(FourCC("hdrl")) && !totalFromOdml_ &&
              chunk.cksize >= kTotalFramesOffset + 4) {
     uint8_t total[4];
     if (file.PeekAt(chunk.dataOffset + kTotalFramesOffset, total, 4) == 4) {
       recovery_.framesClaimed = platform::ReadLE32(total);
     }
-  } else if (chunk.ckid == FourCC("dmlh") && parent->IsListOf(FourCC("odml")) &&
-             chunk.cksize >= 4) {
+  } else if (chunk.IsListOf(FourCC("odml")) && parent->IsListOf(FourCC("hdrl"))) {
+    // The frame total of every form, read here since not every walker
+    // enters the list.
+    ChunkRecord header;
     uint8_t total[4];
-    if (file.PeekAt(chunk.dataOffset, total, 4) == 4) {
+    if (PeekHeader(file, chunk.dataOffset + kListTypeSize, &header) &&
+        header.ckid == FourCC("dmlh") && header.cksize >= 4 &&
+        file.PeekAt(header.dataOffset, total, 4) == 4) {
       recovery_.framesClaimed = platform::ReadLE32(total);
       totalFromOdml_ = true;
     }
@@ -321,7 +331,8 @@ void RiffWalker::NoteChunk(const ChunkRecord& chunk, const ChunkRecord* parent, 
 }
 
 void RiffWalker::NoteFrameBytes(const uint8_t* data, size_t count) {
-  if (!FrameIsWhole(data, count)) recovery_.NoteDamagedFrame(recovery_.framesFound - 1);
+  if (frameCounted_ && !FrameIsWhole(data, count))
+    recovery_.NoteDamagedFrame(recovery_.framesFound - 1);
 }
 
 int64_t RiffWalker::WalkedSize(const ChunkRecord& firstForm, RiffFile& file) {

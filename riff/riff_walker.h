@@ -106,7 +106,8 @@ class RiffWalker {
   static int64_t WalkedSize(const ChunkRecord& firstForm, RiffFile& file);
 
   // Walkers that load a frame's bytes hand them here right after, so that
-  // a damaged picture is counted in recovery().
+  // a damaged picture is counted in recovery() (frames of undeclared
+  // streams are not counted).
   void NoteFrameBytes(const uint8_t* data, size_t count);
   // True while the walk is inside a movie list ("movi" or "rec ").
   bool InMovieList() const;
@@ -137,6 +138,7 @@ class RiffWalker {
   ChunkScanner scanner_;
   WalkRecovery recovery_;
   bool totalFromOdml_ = false;
+  bool frameCounted_ = false;  // the chunk being walked counts as a frame
   const std::string* fileName_ = nullptr;
   int status_ = kStatusOk;
   int inputOpenError_ = 0;

@@ -288,7 +288,11 @@ void RiffWriter::NoteHeader(const ChunkRecord& created, const void* bytes, size_
   const ChunkRecord& parent = listStack_.back().record;
   if (created.ckid == FourCC("avih") && parent.IsListOf(FourCC("hdrl"))) {
     mainHeaderOffset_ = created.dataOffset;
-  } else if (created.ckid == FourCC("strh") && parent.IsListOf(FourCC("strl")) && count >= 4) {
+  } else if (created.ckid == FourCC("strh") && parent.IsListOf(FourCC("strl")) && count >= 4 &&
+             listStack_.size() >= 2 &&
+             listStack_[listStack_.size() - 2].record.IsListOf(FourCC("hdrl"))) {
+    // Only the header list declares streams; a stream list elsewhere is kept
+    // but declares nothing.
     const auto* at = static_cast<const uint8_t*>(bytes);
     StreamRecord stream;
     stream.type = FourCC(platform::ReadLE32(at));

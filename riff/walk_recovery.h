@@ -39,6 +39,7 @@ struct WalkRecovery {
   // header's), -1 when no header said.
   int64_t framesFound = 0;
   int64_t framesClaimed = -1;
+  int streamsDeclared = 0;  // "strl" lists in the header list
   // Frames whose JPEG data is damaged (no start of image, a header segment
   // running past the chunk, no end of image): kept as they are, since a
   // decoder still shows most of such a picture. Counted by walkers that read
