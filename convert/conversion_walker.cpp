@@ -143,6 +143,10 @@ bool ConversionWalker::IsInputIndex(const ChunkRecord& chunk) {
          (id.At(0) == 'i' && id.At(1) == 'x' && digit(id.At(2)) && digit(id.At(3)));
 }
 
+bool ConversionWalker::IsFormMovie(const ChunkRecord& chunk, const ChunkRecord* parent) {
+  return chunk.IsListOf(FourCC("movi")) && parent != nullptr && parent->IsRiff();
+}
+
 bool ConversionWalker::IsJoined(const ChunkRecord& chunk) const {
   if (!layout_.joinForms) return false;
   if (chunk.IsRiff()) return formCount() > 1 || chunk.dataOffset != firstFormData_;
@@ -169,7 +173,7 @@ int ConversionWalker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, rif
   } else if (chunk.HoldsChildren()) {
     if (chunk.IsRiff() && formCount() == 1) progress_.SetRangeFrom(WalkedSize(chunk, file));
     writer_.WriteChunk(chunk, nullptr, 0);
-    if (chunk.IsListOf(FourCC("movi"))) writer_.MarkMovi();
+    if (IsFormMovie(chunk, parent)) writer_.MarkMovi();
   } else if (id == FourCC("avih")) {
     const bool loaded = chunkBuffer_.LoadChunk(file, chunk.cksize);
     if (loaded && fieldMode_ != FieldMode::kKeep && parent != nullptr &&
@@ -223,7 +227,7 @@ int ConversionWalker::AfterChunk(const ChunkRecord& chunk, const ChunkRecord* pa
       writer_.WriteIndex();
     }
     writer_.EndChunk(chunk);
-    if (chunk.IsListOf(FourCC("movi"))) writer_.StopIndexing();
+    if (IsFormMovie(chunk, parent)) writer_.StopIndexing();
     CheckOutput();
   }
   return RiffWalker::AfterChunk(chunk, parent, file);

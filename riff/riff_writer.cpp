@@ -110,6 +110,7 @@ bool RiffWriter::BeginChunk(const ChunkRecord& record, bool isFrame) {
     openChunk_ = listStack_.back();
     if (record.fccType == FourCC("movi") && !moviOpen_) {
       moviOpen_ = true;
+      listStack_.back().movie = true;
       movieFillerStart_ = fillerStart;
       openDml_.BeginForm(created->dataOffset);
     }
@@ -280,7 +281,7 @@ void RiffWriter::ResetState() {
 }
 
 bool RiffWriter::IsMovieList(const OpenChunk& list) const {
-  return moviOpen_ && list.record.IsListOf(FourCC("movi"));
+  return moviOpen_ && list.movie;
 }
 
 void RiffWriter::NoteHeader(const ChunkRecord& created, const void* bytes, size_t count) {
@@ -358,7 +359,7 @@ bool RiffWriter::StartNextForm() {
   formStart_ = form->Start();
   std::optional<ChunkRecord> movi = file_->CreateList(FourCC("movi"));
   if (!movi) return Fail();
-  listStack_.push_back({*movi, -1});
+  listStack_.push_back({*movi, -1, true});
   moviOpen_ = true;
   openDml_.BeginForm(movi->dataOffset);
   return true;

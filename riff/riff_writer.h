@@ -114,6 +114,7 @@ class RiffWriter {
   struct OpenChunk {
     ChunkRecord record;
     int indexEntry = -1;  // number of its index entry, -1 while it has none
+    bool movie = false;   // the movie list being indexed (not one nested in it)
   };
 
   // What the header patches at the end need of each stream.
