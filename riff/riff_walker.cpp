@@ -152,8 +152,9 @@ int RiffWalker::AfterChunk(const ChunkRecord& chunk, const ChunkRecord* parent, 
 }
 
 bool RiffWalker::InMovieList() const {
-  const ChunkRecord* top = Top();
-  return top != nullptr && (top->IsListOf(FourCC("movi")) || top->IsListOf(FourCC("rec ")));
+  // A form's movie list is the form's child; whatever it holds, at any
+  // depth ("rec " lists), is movie data.
+  return stack_.size() >= 2 && stack_[1]->IsListOf(FourCC("movi"));
 }
 
 int RiffWalker::Resynchronize(ChunkRecord& chunk, RiffFile& file) {

@@ -109,7 +109,7 @@ class RiffWalker {
   // a damaged picture is counted in recovery() (frames of undeclared
   // streams are not counted).
   void NoteFrameBytes(const uint8_t* data, size_t count);
-  // True while the walk is inside a movie list ("movi" or "rec ").
+  // True while the walk is inside a form's movie list, at any depth.
   bool InMovieList() const;
 
   // Name of the file being walked by Run, or none.
