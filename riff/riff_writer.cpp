@@ -268,6 +268,7 @@ bool RiffWriter::FinishForms() {
 
 void RiffWriter::ResetState() {
   alignNext_ = indexing_ = moviOpen_ = false;
+  frameChunks_ = 0;
   streams_.clear();
   openDml_ = OpenDmlIndex();
   mainHeaderOffset_ = odmlHeaderOffset_ = -1;
@@ -305,6 +306,7 @@ void RiffWriter::NoteHeader(const ChunkRecord& created, const void* bytes, size_
 }
 
 void RiffWriter::CountStreamChunk(const ChunkRecord& record) {
+  if (record.IsFrame()) ++frameChunks_;
   const int stream = OpenDmlIndex::StreamOf(record.ckid);
   if (stream < 0 || static_cast<size_t>(stream) >= streams_.size()) return;
   StreamRecord& s = streams_[static_cast<size_t>(stream)];
@@ -336,6 +338,7 @@ bool RiffWriter::EndMovie(bool formFollows) {
   if (openChunk_ && !openChunk_->record.HoldsChildren()) EndPlainChunk();
   openChunk_.reset();
   if (formCount_ == 1) {
+    firstFormFrames_ = frameChunks_;
     for (const StreamRecord& stream : streams_) {
       if (stream.type == FourCC("vids")) {
         firstFormFrames_ = stream.chunks;
@@ -391,7 +394,13 @@ bool RiffWriter::PatchHeaders() {
     platform::WriteLE32(field, length);
     if (!WriteAt(stream.headerOffset + kLengthOffset, field, sizeof field)) return false;
   }
-  if (mainHeaderOffset_ >= 0 && haveVideo) {
+  if (!haveVideo) {
+    // No stream header survived to say which chunks are video: the frame
+    // chunks are.
+    videoFrames = frameChunks_;
+    if (formCount_ <= 1) firstFormFrames_ = frameChunks_;
+  }
+  if (mainHeaderOffset_ >= 0) {
     platform::WriteLE32(field, formCount_ > 1 ? firstFormFrames_ : videoFrames);
     if (!WriteAt(mainHeaderOffset_ + kTotalFramesOffset, field, sizeof field)) return false;
   }

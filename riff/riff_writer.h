@@ -169,6 +169,7 @@ class RiffWriter {
   int64_t formStart_ = 0;
   int formCount_ = 0;
   uint32_t firstFormFrames_ = 0;
+  uint32_t frameChunks_ = 0;  // frame chunks written, of any stream
   bool moviOpen_ = false;
   bool indexing_ = false;
   bool alignNext_ = false;
