@@ -18,7 +18,7 @@ constexpr size_t kEntriesPerRead = 4096;
 ClipCheck ClipChecker::Check(const std::string& name) {
   result_ = ClipCheck{};
   movieChunks_.clear();
-  moviBase_ = moviEnd_ = -1;
+  moviBase_ = -1;
   Run(name, riff::OpenMode::kRead);
   result_.openError = inputOpenError();
   result_.cancelled = progress_.cancelled();
@@ -47,15 +47,16 @@ int ClipChecker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, riff::Ri
 
   if (chunk.IsListOf(FourCC("movi")) && moviBase_ < 0) {
     moviBase_ = chunk.dataOffset;
-    moviEnd_ = chunk.PaddedEnd();
     return result;
   }
   if (chunk.ckid == FourCC("idx1")) {
     if (!result_.hasIndex) CheckIndex(chunk, file);
     return result;
   }
-  // Whatever the first movie list holds, at any depth, may have an entry.
-  if (moviBase_ >= 0 && chunk.Start() < moviEnd_ && !chunk.IsRiff()) {
+  // Whatever the first form's movie lists hold, at any depth, may have an
+  // entry, its offset counted from the first list.
+  if (moviBase_ >= 0 && formCount() == 1 && InMovieList() && !chunk.IsRiff() &&
+      !chunk.IsListOf(FourCC("movi"))) {
     movieChunks_.push_back({chunk.Start() - moviBase_, chunk.cksize, chunk.ckid});
   }
   if (!InMovieList() || chunk.IsRiff()) return result;

@@ -49,8 +49,8 @@ class ClipChecker : public riff::RiffWalker {
               riff::RiffFile& file) override;
 
  private:
-  // One chunk of the first movie list (at any depth), where an "idx1" entry
-  // would name it.
+  // One chunk of the first form's movie data (at any depth), where an
+  // "idx1" entry would name it.
   struct MovieChunk {
     int64_t offset = 0;  // of its header, from the movie list's type field
     uint32_t size = 0;
@@ -65,7 +65,6 @@ class ClipChecker : public riff::RiffWalker {
   riff::ChunkBuffer frame_;
   std::vector<MovieChunk> movieChunks_;
   int64_t moviBase_ = -1;  // the first movie list's type field
-  int64_t moviEnd_ = -1;
   ClipCheck result_;
 };
 

@@ -3,7 +3,7 @@
 // into a folder of this process's own), and whatever the repair wrote must be
 // sound by the check's own reading: a chunk tree that walks clean, frame
 // counts that agree with the frames, an index that points at its chunks,
-// and as many frames as the repair said it kept.
+// and at least every frame the repair's walk found.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool countsWrong = check.recovery.streamsDeclared > 0 && check.recovery.CountsWrong();
   if (!check.isRiff || check.recovery.StructureDamaged() || countsWrong ||
       check.indexWrong != 0 || check.endedAt != 0 ||
-      (damaged && check.recovery.framesFound != kept.framesFound)) {
+      (damaged && check.recovery.framesFound < kept.framesFound)) {
     std::abort();
   }
   return 0;

@@ -417,7 +417,10 @@ bool RiffWriter::PatchHeaders() {
 }
 
 void RiffWriter::MarkMovi() {
-  moviBase_ = listStack_.empty() ? 0 : listStack_.back().record.dataOffset;
+  // A second movie list in one form (no writer makes one) is indexed from
+  // the first, as a reader of the index counts.
+  if (indexEntries_.empty())
+    moviBase_ = listStack_.empty() ? 0 : listStack_.back().record.dataOffset;
   indexing_ = true;
 }
 
