@@ -310,8 +310,12 @@ void RiffWriter::CountStreamChunk(const ChunkRecord& record) {
   const int stream = OpenDmlIndex::StreamOf(record.ckid);
   if (stream < 0 || static_cast<size_t>(stream) >= streams_.size()) return;
   StreamRecord& s = streams_[static_cast<size_t>(stream)];
-  ++s.chunks;
-  s.bytes += record.cksize;
+  // A video stream's length counts its frames, not its other chunks
+  // (palette changes, or names no writer uses).
+  if (s.type != FourCC("vids") || record.IsFrame()) {
+    ++s.chunks;
+    s.bytes += record.cksize;
+  }
   if (layout_.formSize > 0) openDml_.Add(stream, record.ckid, record.dataOffset, record.cksize);
 }
 
