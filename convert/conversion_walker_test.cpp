@@ -587,5 +587,41 @@ TEST_F(ConversionWalkerTest, RoundTripGivesTheStartingImagesOneFrameLate) {
   }
 }
 
+// The header counts of a damaged input's output were patched at fixed
+// offsets inside "avih" and "strh" whatever their sizes, so a header too
+// short for the field had the bytes of the chunk after it overwritten.
+TEST_F(ConversionWalkerTest, ShortHeadersAreNotPatchedOverTheirNeighbours) {
+  fixture::StreamHeader video;
+  video.dwLength = 3;
+  const Bytes shortHeader = {1, 2, 3, 4, 5, 6, 7, 8};
+  const fixture::Node headers =
+      List("hdrl", {Chunk("avih", shortHeader), Chunk("ISFT", "neighbour text"),
+                    List("strl", {Chunk("strh", Bytes(shortHeader)), Chunk("strn", "name"),
+                                  Chunk("strf", fixture::BitmapInfoHeader{}.Serialize())})});
+  // No movie size: the input is damaged, so the output's counts are patched.
+  const Bytes input = fixture::Serialize(
+      Riff("AVI ",
+           {headers, fixture::Claiming(List("movi", {Chunk("00dc", TestImage{}.Bytes_())}), 0)}));
+  bool ok = false;
+  const std::vector<ParsedChunk> out = Parse(Convert(input, FieldMode::kStill, "QX63", &ok));
+  EXPECT_TRUE(ok);
+  int seen = 0;
+  for (const ParsedChunk& c : out) {
+    if (c.id == "avih" || c.id == "strh") {
+      EXPECT_EQ(c.payload, shortHeader) << c.id;
+      ++seen;
+    }
+    const std::string text(c.payload.begin(), c.payload.end());
+    if (c.id == "ISFT") {
+      EXPECT_EQ(text, "neighbour text");
+    }
+    if (c.id == "strn") {
+      EXPECT_EQ(text, "name");
+    }
+  }
+  EXPECT_EQ(seen, 2);
+  EXPECT_EQ(Frames(out).size(), 1u);
+}
+
 }  // namespace
 }  // namespace convert

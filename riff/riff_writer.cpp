@@ -288,7 +288,10 @@ bool RiffWriter::IsMovieList(const OpenChunk& list) const {
 void RiffWriter::NoteHeader(const ChunkRecord& created, const void* bytes, size_t count) {
   if (listStack_.empty()) return;
   const ChunkRecord& parent = listStack_.back().record;
-  if (created.ckid == FourCC("avih") && parent.IsListOf(FourCC("hdrl"))) {
+  // A header too short to hold the field patched at the end is never
+  // patched: the bytes after it belong to other chunks.
+  if (created.ckid == FourCC("avih") && parent.IsListOf(FourCC("hdrl")) &&
+      count >= static_cast<size_t>(kTotalFramesOffset) + 4) {
     mainHeaderOffset_ = created.dataOffset;
   } else if (created.ckid == FourCC("strh") && parent.IsListOf(FourCC("strl")) && count >= 4 &&
              listStack_.size() >= 2 &&
@@ -300,7 +303,7 @@ void RiffWriter::NoteHeader(const ChunkRecord& created, const void* bytes, size_
     stream.type = FourCC(platform::ReadLE32(at));
     if (count >= kSampleSizeOffset + 4)
       stream.sampleSize = platform::ReadLE32(at + kSampleSizeOffset);
-    stream.headerOffset = created.dataOffset;
+    if (count >= static_cast<size_t>(kLengthOffset) + 4) stream.headerOffset = created.dataOffset;
     streams_.push_back(stream);
   }
 }
@@ -396,7 +399,10 @@ bool RiffWriter::PatchHeaders() {
       haveVideo = true;
     }
     platform::WriteLE32(field, length);
-    if (!WriteAt(stream.headerOffset + kLengthOffset, field, sizeof field)) return false;
+    if (stream.headerOffset >= 0 &&
+        !WriteAt(stream.headerOffset + kLengthOffset, field, sizeof field)) {
+      return false;
+    }
   }
   if (!haveVideo) {
     // No stream header survived to say which chunks are video: the frame
