@@ -267,7 +267,7 @@ bool RiffWriter::FinishForms() {
 }
 
 void RiffWriter::ResetState() {
-  alignNext_ = indexing_ = moviOpen_ = false;
+  alignNext_ = indexing_ = moviOpen_ = moviBaseSet_ = false;
   frameChunks_ = 0;
   streams_.clear();
   openDml_ = OpenDmlIndex();
@@ -429,8 +429,8 @@ bool RiffWriter::PatchHeaders() {
 void RiffWriter::MarkMovi() {
   // A second movie list in one form (no writer makes one) is indexed from
   // the first, as a reader of the index counts.
-  if (indexEntries_.empty())
-    moviBase_ = listStack_.empty() ? 0 : listStack_.back().record.dataOffset;
+  if (!moviBaseSet_) moviBase_ = listStack_.empty() ? 0 : listStack_.back().record.dataOffset;
+  moviBaseSet_ = true;
   indexing_ = true;
 }
 
@@ -478,6 +478,7 @@ bool RiffWriter::WriteIndex() {
     written = WriteBytes(bytes.data(), bytes.size()) && file_->Ascend(&*index);
   }
   indexEntries_.clear();
+  moviBaseSet_ = false;
   return written ? true : Fail();
 }
 
