@@ -623,5 +623,29 @@ TEST_F(ConversionWalkerTest, ShortHeadersAreNotPatchedOverTheirNeighbours) {
   EXPECT_EQ(Frames(out).size(), 1u);
 }
 
+// A capture whose sizes were last fixed before its final frames, with a lost
+// block right at the movie list's end: the frame after the damage lies past
+// both the list and the form, yet it is still the clip's, and the output
+// holds it in the movie list with the others.
+TEST_F(ConversionWalkerTest, FramesPastDamageAtTheMovieListsEndStayInTheMovieList) {
+  const Bytes frame = TestImage{}.Bytes_();
+  Bytes input = fixture::Serialize(
+      Riff("AVI ", {HeaderList(), List("movi", {Chunk("00dc", frame), Chunk("00dc", frame)})}));
+  input.insert(input.end(), 300, 0x01);
+  const Bytes last = fixture::Serialize(Chunk("00dc", frame));
+  input.insert(input.end(), last.begin(), last.end());
+
+  bool ok = false;
+  const std::vector<ParsedChunk> out = Parse(Convert(input, FieldMode::kKeep, "QX63", &ok));
+  EXPECT_TRUE(ok);
+  const std::vector<ParsedChunk> frames = Frames(out);
+  ASSERT_EQ(frames.size(), 3u);
+  for (const ParsedChunk& c : frames) EXPECT_EQ(c.parentType, "movi");
+  const auto index = std::find_if(out.begin(), out.end(),
+                                  [](const ParsedChunk& c) { return c.id == "idx1"; });
+  ASSERT_NE(index, out.end());
+  EXPECT_EQ(index->payload.size(), 3u * 16);
+}
+
 }  // namespace
 }  // namespace convert

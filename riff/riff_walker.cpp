@@ -229,15 +229,24 @@ void RiffWalker::RepairSize(ChunkRecord& chunk, const ChunkRecord* parent, RiffF
     // it; stale where it still counts only what was there when it was begun,
     // so that movie chunks follow its end; past its form inside the file.
     bool repair = chunk.cksize < kListTypeSize || (end > limit && end <= fileSize);
+    // What only a movie list holds: stream chunks, their indexes, "rec "
+    // lists, and for a form also the movie list and "idx1".
+    const bool avi = chunk.fccType == FourCC("AVI ") || chunk.fccType == FourCC("AVIX");
+    const auto movieContent = [&](const ChunkRecord& next) {
+      const FourCC id = next.ckid;
+      const bool content = scanner_.IsMovieId(id) && id != FourCC("JUNK") &&
+                           (!next.IsList() || next.fccType == FourCC("rec ") ||
+                            (form && next.fccType == FourCC("movi")));
+      return form ? avi && content : content && id != FourCC("idx1");
+    };
     if (!repair && end + ChunkRecord::kHeaderSize <= limit && PeekHeader(file, end, &following)) {
-      const FourCC id = following.ckid;
-      // What only a movie list holds: stream chunks, their indexes, "rec "
-      // lists, and for a form also the movie list and "idx1".
-      const bool movieContent = scanner_.IsMovieId(id) && id != FourCC("JUNK") &&
-                                (!following.IsList() || following.fccType == FourCC("rec ") ||
-                                 (form && following.fccType == FourCC("movi")));
-      const bool avi = chunk.fccType == FourCC("AVI ") || chunk.fccType == FourCC("AVIX");
-      repair = form ? avi && movieContent : movieContent && id != FourCC("idx1");
+      repair = movieContent(following);
+      // Damage at the claimed end: what a writer put after it decides.
+      if (!repair && !following.IsRiff() &&
+          !scanner_.LooksReal(following, false, limit, fileSize)) {
+        const int64_t next = scanner_.FindNext(file, end, limit);
+        repair = next >= 0 && PeekHeader(file, next, &following) && movieContent(following);
+      }
     }
     if (repair) SetEnd(chunk, limit);
     return;
