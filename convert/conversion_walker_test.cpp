@@ -647,5 +647,32 @@ TEST_F(ConversionWalkerTest, FramesPastDamageAtTheMovieListsEndStayInTheMovieLis
   EXPECT_EQ(index->payload.size(), 3u * 16);
 }
 
+// The main header counts the frames of the first form only. A second form
+// that only the walk finds (the first claims to hold it) is kept as a form,
+// and the rebuilt counts once put 0 in the main header.
+TEST_F(ConversionWalkerTest, RebuiltMainHeaderCountsTheFirstFormsFrames) {
+  const Bytes frame = TestImage{}.Bytes_();
+  const fixture::Node first = Riff("AVI ", {HeaderList(), List("movi", {Chunk("00dc", frame)})});
+  const Bytes second = fixture::Serialize(
+      Riff("AVIX", {List("movi", {Chunk("00dc", frame), Chunk("00dc", frame)})}));
+  const auto firstSize = static_cast<uint32_t>(fixture::Serialize(first).size() - 8);
+  Bytes input = fixture::Serialize(
+      fixture::Claiming(first, firstSize + static_cast<uint32_t>(second.size())));
+  input.insert(input.end(), second.begin(), second.end());
+  bool ok = false;
+  const Bytes output = Convert(input, FieldMode::kKeep, "QX63", &ok);
+  EXPECT_TRUE(ok);
+  const std::vector<ParsedChunk> out = Parse(output);
+  EXPECT_EQ(Frames(out).size(), 3u);
+  for (const ParsedChunk& c : out) {
+    if (c.id == "avih") {
+      EXPECT_EQ(platform::ReadLE32(c.payload.data() + 16), 1u) << "frames of the first form";
+    }
+    if (c.id == "strh") {
+      EXPECT_EQ(platform::ReadLE32(c.payload.data() + 32), 3u) << "frames of the stream";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace convert

@@ -310,7 +310,9 @@ bool RiffWalker::PictureGoesOnTo(RiffFile& file, const ChunkRecord& frame, int64
 void RiffWalker::NoteChunk(const ChunkRecord& chunk, const ChunkRecord* parent, RiffFile& file) {
   frameCounted_ = false;
   if (parent == nullptr) return;
-  if (chunk.IsListOf(FourCC("strl")) && parent->IsListOf(FourCC("hdrl"))) {
+  // Only the first form's headers describe the file.
+  const bool firstForm = formCount_ == 1;
+  if (chunk.IsListOf(FourCC("strl")) && parent->IsListOf(FourCC("hdrl")) && firstForm) {
     scanner_.SetStreamCount(scanner_.streamCount() + 1);
     recovery_.streamsDeclared = scanner_.streamCount();
   } else if (chunk.IsFrame() && InMovieList() && scanner_.IsMovieId(chunk.ckid) &&
@@ -319,14 +321,16 @@ void RiffWalker::NoteChunk(const ChunkRecord& chunk, const ChunkRecord* parent, 
     // number is kept, but plays nowhere); a frame the end of the file cuts
     // off is found while any of it is there.
     ++recovery_.framesFound;
+    if (firstForm) ++recovery_.framesInFirstForm;
     frameCounted_ = true;
   } else if (chunk.ckid == FourCC("avih") && parent->IsListOf(FourCC("hdrl")) && !totalFromOdml_ &&
-             chunk.cksize >= kTotalFramesOffset + 4) {
+             chunk.cksize >= kTotalFramesOffset + 4 && firstForm) {
     uint8_t total[4];
     if (file.PeekAt(chunk.dataOffset + kTotalFramesOffset, total, 4) == 4) {
       recovery_.framesClaimed = platform::ReadLE32(total);
+      recovery_.claimCountsFirstForm = true;
     }
-  } else if (chunk.IsListOf(FourCC("odml")) && parent->IsListOf(FourCC("hdrl"))) {
+  } else if (chunk.IsListOf(FourCC("odml")) && parent->IsListOf(FourCC("hdrl")) && firstForm) {
     // The frame total of every form, read here since not every walker
     // enters the list.
     ChunkRecord header;
@@ -335,6 +339,7 @@ void RiffWalker::NoteChunk(const ChunkRecord& chunk, const ChunkRecord* parent, 
         header.ckid == FourCC("dmlh") && header.cksize >= 4 &&
         file.PeekAt(header.dataOffset, total, 4) == 4) {
       recovery_.framesClaimed = platform::ReadLE32(total);
+      recovery_.claimCountsFirstForm = false;
       totalFromOdml_ = true;
     }
   }

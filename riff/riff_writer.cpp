@@ -237,6 +237,7 @@ bool RiffWriter::EndList() {
   OpenChunk list = listStack_.back();
   listStack_.pop_back();
   if (IsMovieList(list)) moviOpen_ = false;
+  if (list.record.IsRiff() && formCount_ == 1) NoteFirstFormFrames();
   if (!file_->Ascend(&list.record)) return Fail();
   if (list.indexEntry >= 0 && static_cast<size_t>(list.indexEntry) < indexEntries_.size()) {
     IndexEntry& entry = indexEntries_[static_cast<size_t>(list.indexEntry)];
@@ -244,6 +245,16 @@ bool RiffWriter::EndList() {
                                                 moviBase_ - entry.dwChunkOffset);
   }
   return true;
+}
+
+void RiffWriter::NoteFirstFormFrames() {
+  firstFormFrames_ = frameChunks_;
+  for (const StreamRecord& stream : streams_) {
+    if (stream.type == FourCC("vids")) {
+      firstFormFrames_ = stream.chunks;
+      break;
+    }
+  }
 }
 
 bool RiffWriter::FinishOpenLists() {
@@ -286,7 +297,8 @@ bool RiffWriter::IsMovieList(const OpenChunk& list) const {
 }
 
 void RiffWriter::NoteHeader(const ChunkRecord& created, const void* bytes, size_t count) {
-  if (listStack_.empty()) return;
+  // Only the first form's headers describe the file.
+  if (listStack_.empty() || formCount_ != 1) return;
   const ChunkRecord& parent = listStack_.back().record;
   // A header too short to hold the field patched at the end is never
   // patched: the bytes after it belong to other chunks.
@@ -344,15 +356,6 @@ bool RiffWriter::WriteStandardIndexes() {
 bool RiffWriter::EndMovie(bool formFollows) {
   if (openChunk_ && !openChunk_->record.HoldsChildren()) EndPlainChunk();
   openChunk_.reset();
-  if (formCount_ == 1) {
-    firstFormFrames_ = frameChunks_;
-    for (const StreamRecord& stream : streams_) {
-      if (stream.type == FourCC("vids")) {
-        firstFormFrames_ = stream.chunks;
-        break;
-      }
-    }
-  }
   if (layout_.formSize > 0 && !WriteStandardIndexes()) return false;
   if (!EndList()) return false;
   if (indexing_ && !WriteIndex()) return false;

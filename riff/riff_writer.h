@@ -137,6 +137,8 @@ class RiffWriter {
   bool KeepIndexBelowMovie(bool padded);
   bool EndPlainChunk();
   bool EndList();
+  // The frames the main header counts once the first form is over.
+  void NoteFirstFormFrames();
   void AddIndexEntry(OpenChunk* chunk, bool isList);
   // Notes a movie chunk that was just written for the stream counts.
   void CountStreamChunk(const ChunkRecord& record);

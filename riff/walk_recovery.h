@@ -39,6 +39,10 @@ struct WalkRecovery {
   // header's), -1 when no header said.
   int64_t framesFound = 0;
   int64_t framesClaimed = -1;
+  // The main header counts the first form's frames only; an OpenDML header
+  // counts every form's.
+  int64_t framesInFirstForm = 0;
+  bool claimCountsFirstForm = false;
   int streamsDeclared = 0;  // "strl" lists in the header list
   // Frames whose JPEG data is damaged (no start of image, a header segment
   // running past the chunk, no end of image): kept as they are, since a
@@ -52,7 +56,10 @@ struct WalkRecovery {
   bool endedEarly = false;
 
   // The headers' frame total disagrees with the frames found.
-  bool CountsWrong() const { return framesClaimed >= 0 && framesClaimed != framesFound; }
+  bool CountsWrong() const {
+    return framesClaimed >= 0 &&
+           framesClaimed != (claimCountsFirstForm ? framesInFirstForm : framesFound);
+  }
   // Stretches were skipped or sizes replaced: the chunk tree was damaged,
   // and whatever index the file had may be lost with it.
   bool StructureDamaged() const { return skippedRanges > 0 || sizesRepaired > 0; }
