@@ -71,6 +71,25 @@ read -r t_small t_small_cp t_small_ffmpeg <<<"$(median_seconds \
   "ffmpeg -v error -y -i '$small' -c copy '$work/remux.avi'")"
 m_small=$(peak_mib "$cli" convert --yes 0 "$small" "$work/out-small.avi")
 
+# Damaged captures: the check reads the whole clip as a map does; a repair of a capture that died
+# before its sizes were patched, and of one with a lost block, against copying the same file.
+read -r t_check <<<"$(median_seconds -i "$cli check '$big'")"
+zero="$work/unpatched-zero.avi"
+block="$work/zeroed-block.avi"
+[ -f "$zero" ] || "$make_clip" "$zero" --frames "$frames" --width 720 --height 480 --distinct 8 \
+  --audio --damage unpatched-zero >/dev/null
+[ -f "$block" ] || "$make_clip" "$block" --frames "$frames" --width 720 --height 480 --distinct 8 \
+  --audio --damage zeroed-block >/dev/null
+read -r t_rep_zero t_rep_zero_cp t_rep_zero_ffmpeg <<<"$(median_seconds -i \
+  "$cli repair '$zero' '$work/out-zero.avi'; rm -f '$work/out-zero.avi'" \
+  "cp '$zero' '$work/copy.avi'" \
+  "ffmpeg -v error -y -i '$zero' -c copy '$work/remux.avi'")"
+read -r t_rep_block t_rep_block_cp t_rep_block_ffmpeg <<<"$(median_seconds -i \
+  "$cli repair '$block' '$work/out-block.avi'; rm -f '$work/out-block.avi'" \
+  "cp '$block' '$work/copy.avi'" \
+  "ffmpeg -v error -y -i '$block' -c copy '$work/remux.avi'")"
+m_rep_zero=$(peak_mib "$cli" repair "$zero" "$work/out-zero.avi"; rm -f "$work/out-zero.avi")
+
 # One run of each with a cold page cache, where the machine lets us drop it.
 cold="no"
 if [ -w /proc/sys/vm/drop_caches ]; then
@@ -93,6 +112,9 @@ echo "| ffmpeg -c copy | $t_ffmpeg | 1.00 | - / $m_ffmpeg |"
 echo "| clipmill-cli convert 0, small frames | $t_small | $(ratio "$t_small" "$t_small_cp") x cp, $(ratio "$t_small" "$t_small_ffmpeg") x ffmpeg -c copy | - / $m_small |"
 echo "| cp, small frames | $t_small_cp | 1.00 | - |"
 echo "| ffmpeg -c copy, small frames | $t_small_ffmpeg | 1.00 | - |"
+echo "| clipmill-cli check | $t_check | $(ratio "$t_check" "$t_map") x map | - |"
+echo "| clipmill-cli repair, sizes never patched | $t_rep_zero | $(ratio "$t_rep_zero" "$t_rep_zero_cp") x cp, $(ratio "$t_rep_zero" "$t_rep_zero_ffmpeg") x ffmpeg -c copy | - / $m_rep_zero |"
+echo "| clipmill-cli repair, 64 KiB lost | $t_rep_block | $(ratio "$t_rep_block" "$t_rep_block_cp") x cp, $(ratio "$t_rep_block" "$t_rep_block_ffmpeg") x ffmpeg -c copy | - |"
 if [ "$cold" = yes ]; then
   echo
   echo "Cold page cache (dropped before each run, median of 3):"

@@ -45,6 +45,12 @@ int ClipChecker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, riff::Ri
   if (progress_.EscapeReleased()) result = -1;
   progress_.SetPositionAt(chunk.dataOffset);
 
+  // An index counts the chunks of its own form's movie lists: a form that
+  // comes before any index starts them afresh.
+  if (parent == nullptr && chunk.IsRiff() && !result_.hasIndex) {
+    movieChunks_.clear();
+    moviBase_ = -1;
+  }
   if (chunk.IsListOf(FourCC("movi")) && moviBase_ < 0) {
     moviBase_ = chunk.dataOffset;
     return result;
@@ -53,9 +59,9 @@ int ClipChecker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, riff::Ri
     if (!result_.hasIndex) CheckIndex(chunk, file);
     return result;
   }
-  // Whatever the first form's movie lists hold, at any depth, may have an
-  // entry, its offset counted from the first list.
-  if (moviBase_ >= 0 && formCount() == 1 && InMovieList() && !chunk.IsRiff() &&
+  // Whatever the form's movie lists hold, at any depth, may have an entry,
+  // its offset counted from the first list.
+  if (moviBase_ >= 0 && !result_.hasIndex && InMovieList() && !chunk.IsRiff() &&
       !chunk.IsListOf(FourCC("movi"))) {
     movieChunks_.push_back({chunk.Start() - moviBase_, chunk.cksize, chunk.ckid});
   }

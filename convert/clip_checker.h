@@ -49,7 +49,7 @@ class ClipChecker : public riff::RiffWalker {
               riff::RiffFile& file) override;
 
  private:
-  // One chunk of the first form's movie data (at any depth), where an
+  // One chunk of a form's movie data (at any depth), where its form's
   // "idx1" entry would name it.
   struct MovieChunk {
     int64_t offset = 0;  // of its header, from the movie list's type field
@@ -57,14 +57,14 @@ class ClipChecker : public riff::RiffWalker {
     riff::FourCC id;
   };
   void CheckIndex(const riff::ChunkRecord& index, riff::RiffFile& file);
-  // Whether an entry names a chunk of the first movie list, its offsets
+  // Whether an entry names a chunk of the indexed form's movie data, its offsets
   // counted from `base`.
   bool EntryFits(riff::FourCC id, int64_t offset, uint32_t size, int64_t base) const;
 
   riff::ProgressTracker progress_;
   riff::ChunkBuffer frame_;
   std::vector<MovieChunk> movieChunks_;
-  int64_t moviBase_ = -1;  // the first movie list's type field
+  int64_t moviBase_ = -1;  // the type field of the form's first movie list
   ClipCheck result_;
 };
 

@@ -641,8 +641,8 @@ TEST_F(ConversionWalkerTest, FramesPastDamageAtTheMovieListsEndStayInTheMovieLis
   const std::vector<ParsedChunk> frames = Frames(out);
   ASSERT_EQ(frames.size(), 3u);
   for (const ParsedChunk& c : frames) EXPECT_EQ(c.parentType, "movi");
-  const auto index = std::find_if(out.begin(), out.end(),
-                                  [](const ParsedChunk& c) { return c.id == "idx1"; });
+  const auto index =
+      std::find_if(out.begin(), out.end(), [](const ParsedChunk& c) { return c.id == "idx1"; });
   ASSERT_NE(index, out.end());
   EXPECT_EQ(index->payload.size(), 3u * 16);
 }
