@@ -45,12 +45,9 @@ int ClipChecker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, riff::Ri
   if (progress_.EscapeReleased()) result = -1;
   progress_.SetPositionAt(chunk.dataOffset);
 
-  // An index counts the chunks of its own form's movie lists: a form that
-  // comes before any index starts them afresh.
-  if (parent == nullptr && chunk.IsRiff() && !result_.hasIndex) {
-    movieChunks_.clear();
-    moviBase_ = -1;
-  }
+  // An index counts the movie chunks from the first movie list that holds
+  // any: one that held none before a later form does not count.
+  if (parent == nullptr && chunk.IsRiff() && movieChunks_.empty()) moviBase_ = -1;
   if (chunk.IsListOf(FourCC("movi")) && moviBase_ < 0) {
     moviBase_ = chunk.dataOffset;
     return result;

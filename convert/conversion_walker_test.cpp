@@ -674,5 +674,36 @@ TEST_F(ConversionWalkerTest, RebuiltMainHeaderCountsTheFirstFormsFrames) {
   }
 }
 
+// A form whose movie list holds nothing indexes nothing: the index of the
+// next form counts from that form's own movie list.
+TEST_F(ConversionWalkerTest, AnIndexCountsFromTheFirstMovieListThatHoldsChunks) {
+  const Bytes frame = TestImage{}.Bytes_();
+  const fixture::Node first = Riff("AVI ", {HeaderList(), List("movi", {})});
+  const Bytes second = fixture::Serialize(
+      Riff("AVIX", {List("movi", {Chunk("00dc", frame), Chunk("00dc", frame)})}));
+  const auto firstSize = static_cast<uint32_t>(fixture::Serialize(first).size() - 8);
+  // The first form claims the second, which only the walk finds.
+  Bytes input = fixture::Serialize(
+      fixture::Claiming(first, firstSize + static_cast<uint32_t>(second.size())));
+  input.insert(input.end(), second.begin(), second.end());
+  const std::vector<ParsedChunk> out = Parse(Convert(input, FieldMode::kKeep, "QX63"));
+  std::vector<size_t> movies;
+  const ParsedChunk* index = nullptr;
+  for (const ParsedChunk& c : out) {
+    if (c.id == "LIST:movi") movies.push_back(c.offset);
+    if (c.id == "idx1") index = &c;
+  }
+  ASSERT_EQ(movies.size(), 2u);
+  ASSERT_NE(index, nullptr);
+  const std::vector<ParsedChunk> frames = Frames(out);
+  ASSERT_EQ(frames.size(), 2u);
+  ASSERT_EQ(index->payload.size(), 2u * 16);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(platform::ReadLE32(index->payload.data() + 16 * i + 8),
+              frames[i].offset - (movies[1] + 8))
+        << i;
+  }
+}
+
 }  // namespace
 }  // namespace convert

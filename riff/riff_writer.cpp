@@ -238,6 +238,8 @@ bool RiffWriter::EndList() {
   listStack_.pop_back();
   if (IsMovieList(list)) moviOpen_ = false;
   if (list.record.IsRiff() && formCount_ == 1) NoteFirstFormFrames();
+  // A form that ends with nothing indexed leaves the base to the next.
+  if (list.record.IsRiff() && indexEntries_.empty()) moviBaseSet_ = false;
   if (!file_->Ascend(&list.record)) return Fail();
   if (list.indexEntry >= 0 && static_cast<size_t>(list.indexEntry) < indexEntries_.size()) {
     IndexEntry& entry = indexEntries_[static_cast<size_t>(list.indexEntry)];
