@@ -705,5 +705,30 @@ TEST_F(ConversionWalkerTest, AnIndexCountsFromTheFirstMovieListThatHoldsChunks) 
   }
 }
 
+// A stream list declares one stream, whatever else it holds: a second stream
+// header in it once took the video's place, and the rebuilt main header
+// counted 0 frames.
+TEST_F(ConversionWalkerTest, ASecondStreamHeaderInOneStreamListDeclaresNothing) {
+  fixture::StreamHeader other;
+  other.fccType = "txts";
+  fixture::StreamHeader video;
+  const fixture::Node headers = List(
+      "hdrl", {Chunk("avih", fixture::MainHeader{}.Serialize()),
+               List("strl", {Chunk("strh", other.Serialize64()), Chunk("strh", video.Serialize64()),
+                             Chunk("strf", fixture::BitmapInfoHeader{}.Serialize())})});
+  const Bytes frame = TestImage{}.Bytes_();
+  // No movie size: the input is damaged, so the output's counts are rebuilt.
+  const Bytes input = fixture::Serialize(Riff(
+      "AVI ",
+      {headers, fixture::Claiming(List("movi", {Chunk("00dc", frame), Chunk("00dc", frame)}), 0)}));
+  const std::vector<ParsedChunk> out = Parse(Convert(input, FieldMode::kKeep, "QX63"));
+  EXPECT_EQ(Frames(out).size(), 2u);
+  for (const ParsedChunk& c : out) {
+    if (c.id == "avih") {
+      EXPECT_EQ(platform::ReadLE32(c.payload.data() + 16), 2u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace convert

@@ -284,7 +284,7 @@ void RiffWriter::ResetState() {
   frameChunks_ = 0;
   streams_.clear();
   openDml_ = OpenDmlIndex();
-  mainHeaderOffset_ = odmlHeaderOffset_ = -1;
+  mainHeaderOffset_ = odmlHeaderOffset_ = lastStreamList_ = -1;
   formStart_ = 0;
   formCount_ = 0;
   firstFormFrames_ = 0;
@@ -309,9 +309,11 @@ void RiffWriter::NoteHeader(const ChunkRecord& created, const void* bytes, size_
     mainHeaderOffset_ = created.dataOffset;
   } else if (created.ckid == FourCC("strh") && parent.IsListOf(FourCC("strl")) && count >= 4 &&
              listStack_.size() >= 2 &&
-             listStack_[listStack_.size() - 2].record.IsListOf(FourCC("hdrl"))) {
-    // Only the header list declares streams; a stream list elsewhere is kept
-    // but declares nothing.
+             listStack_[listStack_.size() - 2].record.IsListOf(FourCC("hdrl")) &&
+             parent.dataOffset != lastStreamList_) {
+    // Only the header list declares streams, one for each stream list; a
+    // stream list elsewhere, or a second header in one, declares nothing.
+    lastStreamList_ = parent.dataOffset;
     const auto* at = static_cast<const uint8_t*>(bytes);
     StreamRecord stream;
     stream.type = FourCC(platform::ReadLE32(at));
