@@ -44,8 +44,9 @@ bool RiffFile::Open(std::unique_ptr<platform::MmioStorage> storage, OpenMode mod
 
 bool RiffFile::Close() {
   if (handle_ == nullptr) return true;
-  const bool closed = platform::mmioClose(handle_, 0) == platform::MMSYSERR_NOERROR;
-  closeError_ = closed ? 0 : errno;
+  int error = 0;
+  const bool closed = platform::mmioClose(handle_, 0, &error) == platform::MMSYSERR_NOERROR;
+  closeError_ = closed ? 0 : error;
   handle_ = nullptr;
   return closed;
 }
@@ -55,8 +56,8 @@ bool RiffFile::Descend(ChunkRecord* record) {
          platform::mmioDescend(handle_, record, nullptr, 0) == platform::MMSYSERR_NOERROR;
 }
 
-bool RiffFile::Failed() {
-  lastError_ = errno != 0 ? errno : EIO;
+bool RiffFile::Failed(int error) {
+  lastError_ = error != 0 ? error : EIO;
   return false;
 }
 
@@ -64,17 +65,18 @@ bool RiffFile::Ascend(ChunkRecord* record) {
   // The layer fixes a written chunk's size, pads it and clears MMIO_DIRTY,
   // so the size field always counts the data without the pad byte.
   if (handle_ == nullptr) return false;
-  errno = 0;
-  return platform::mmioAscend(handle_, record, 0) == platform::MMSYSERR_NOERROR || Failed();
+  int error = 0;
+  return platform::mmioAscend(handle_, record, 0, &error) == platform::MMSYSERR_NOERROR ||
+         Failed(error);
 }
 
 std::optional<ChunkRecord> RiffFile::CreateChunk(const ChunkRecord& shape) {
   if (handle_ == nullptr) return std::nullopt;
   ChunkRecord record = shape;
   record.cksize = 0;
-  errno = 0;
-  if (platform::mmioCreateChunk(handle_, &record, 0) != platform::MMSYSERR_NOERROR) {
-    Failed();
+  int error = 0;
+  if (platform::mmioCreateChunk(handle_, &record, 0, &error) != platform::MMSYSERR_NOERROR) {
+    Failed(error);
     return std::nullopt;
   }
   record.dwFlags |= platform::MMIO_DIRTY;
@@ -91,10 +93,10 @@ std::optional<ChunkRecord> RiffFile::CreateRiff(FourCC formType) {
   if (handle_ == nullptr) return std::nullopt;
   ChunkRecord record;
   record.fccType = formType;
-  errno = 0;
-  if (platform::mmioCreateChunk(handle_, &record, platform::MMIO_CREATERIFF) !=
+  int error = 0;
+  if (platform::mmioCreateChunk(handle_, &record, platform::MMIO_CREATERIFF, &error) !=
       platform::MMSYSERR_NOERROR) {
-    Failed();
+    Failed(error);
     return std::nullopt;
   }
   return record;
@@ -104,10 +106,10 @@ std::optional<ChunkRecord> RiffFile::CreateList(FourCC listType) {
   if (handle_ == nullptr) return std::nullopt;
   ChunkRecord record;
   record.fccType = listType;
-  errno = 0;
-  if (platform::mmioCreateChunk(handle_, &record, platform::MMIO_CREATELIST) !=
+  int error = 0;
+  if (platform::mmioCreateChunk(handle_, &record, platform::MMIO_CREATELIST, &error) !=
       platform::MMSYSERR_NOERROR) {
-    Failed();
+    Failed(error);
     return std::nullopt;
   }
   return record;
@@ -145,16 +147,17 @@ int64_t RiffFile::Read(void* destination, int64_t count) {
 }
 
 int64_t RiffFile::Write(const void* source, int64_t count) {
-  errno = 0;
-  const int64_t written = platform::mmioWrite(handle_, source, count);
-  if (written != count) Failed();
+  int error = 0;
+  const int64_t written = platform::mmioWrite(handle_, source, count, &error);
+  if (written != count) Failed(error);
   return written;
 }
 
 int64_t RiffFile::Seek(int64_t offset, int origin) {
-  errno = 0;
+  // A seek fails only for a position before the start of the file, for
+  // which no system call gives a reason.
   const int64_t position = platform::mmioSeek(handle_, offset, origin);
-  if (position < 0) Failed();
+  if (position < 0) Failed(EIO);
   return position;
 }
 

@@ -39,7 +39,8 @@ class RiffFile {
   bool IsOpen() const { return handle_ != nullptr; }
   int openError() const { return openError_; }
   int closeError() const { return closeError_; }
-  // errno of the last write, seek or chunk operation that failed, else 0.
+  // Error code (an errno value or platform's own) of the last write, seek or
+  // chunk operation that failed, else 0.
   int lastError() const { return lastError_; }
 
   // Reads the chunk header at the current position into `record`; false at
@@ -82,8 +83,8 @@ class RiffFile {
 
  private:
   platform::HMMIO handle_ = nullptr;
-  // Notes the failure of the call just made (its errno, else EIO); false.
-  bool Failed();
+  // Notes the failure of the call just made (`error`, else EIO); false.
+  bool Failed(int error);
 
   int openError_ = 0;
   int closeError_ = 0;

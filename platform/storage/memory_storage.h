@@ -4,13 +4,14 @@
 // test through `data`, which must outlive the storage.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
 
-#include "platform/storage/mmio.h"
+#include "platform/storage/mmio_storage.h"
 
 namespace platform {
 
@@ -25,7 +26,7 @@ class MemoryStorage : public MmioStorage {
       : data_(data), capacity_(capacity), writes_(writes) {}
 
   int64_t ReadAt(int64_t offset, void* destination, size_t count) override {
-    if (offset < 0) return Fail(EINVAL);
+    if (offset < 0) return -EINVAL;
     const auto size = static_cast<int64_t>(data_->size());
     if (offset >= size) return 0;
     const auto n =
@@ -36,8 +37,8 @@ class MemoryStorage : public MmioStorage {
 
   int64_t WriteAt(int64_t offset, const void* source, size_t count) override {
     const int64_t end = offset + static_cast<int64_t>(count);
-    if (offset < 0) return Fail(EINVAL);
-    if (end > capacity_) return Fail(ENOSPC);
+    if (offset < 0) return -EINVAL;
+    if (end > capacity_) return -ENOSPC;
     if (end > static_cast<int64_t>(data_->size())) data_->resize(static_cast<size_t>(end));
     if (count != 0) std::memcpy(data_->data() + offset, source, count);
     if (writes_ != nullptr) ++*writes_;
@@ -45,14 +46,9 @@ class MemoryStorage : public MmioStorage {
   }
 
   int64_t Size() override { return static_cast<int64_t>(data_->size()); }
-  bool Close() override { return true; }
+  int Close() override { return 0; }
 
  private:
-  static int64_t Fail(int error) {
-    errno = error;
-    return -1;
-  }
-
   std::vector<uint8_t>* data_;
   int64_t capacity_;
   int* writes_;

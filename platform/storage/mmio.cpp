@@ -66,7 +66,7 @@ class DiskStorage : public MmioStorage {
           ::preadv(fd_, left, used, static_cast<off_t>(offset + static_cast<int64_t>(done)));
       if (n < 0) {
         if (errno == EINTR) continue;
-        return -1;
+        return -errno;
       }
       if (n == 0) break;
       done += static_cast<size_t>(n);
@@ -82,12 +82,9 @@ class DiskStorage : public MmioStorage {
                            static_cast<off_t>(offset + static_cast<int64_t>(done)));
       if (n < 0) {
         if (errno == EINTR) continue;
-        return -1;
+        return -errno;
       }
-      if (n == 0) {
-        errno = ENOSPC;
-        return -1;
-      }
+      if (n == 0) return -ENOSPC;
       done += static_cast<size_t>(n);
     }
     StartWriteBack(offset + static_cast<int64_t>(count));
@@ -96,7 +93,7 @@ class DiskStorage : public MmioStorage {
 
   int64_t Size() override {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) return -1;
+    if (::fstat(fd_, &st) != 0) return -errno;
     return static_cast<int64_t>(st.st_size);
   }
 
@@ -108,10 +105,10 @@ class DiskStorage : public MmioStorage {
     writtenBack_ = end;
   }
 
-  bool Close() override {
+  int Close() override {
     int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0;
+    return ::close(fd) == 0 ? 0 : errno;
   }
 
  private:
@@ -126,10 +123,10 @@ int64_t MmioStorage::ReadAtWithAhead(int64_t offset, void* destination, size_t c
   const int64_t first = ReadAt(offset, destination, count);
   if (first < 0 || static_cast<size_t>(first) < count || aheadCount == 0) return first;
   const int64_t second = ReadAt(offset + first, ahead, aheadCount);
-  return second < 0 ? -1 : first + second;
+  return second < 0 ? second : first + second;
 }
 
-std::unique_ptr<MmioStorage> OpenDiskStorage(const char* name, uint32_t mode) {
+std::unique_ptr<MmioStorage> OpenDiskStorage(const char* name, uint32_t mode, int* error) {
   int flags = O_CLOEXEC;
   if (mode & MMIO_CREATE) {
     // Emptied below only when it holds bytes: truncating an empty file on
@@ -146,28 +143,29 @@ std::unique_ptr<MmioStorage> OpenDiskStorage(const char* name, uint32_t mode) {
   // forever; anything but a regular file is refused before a byte is moved.
   int fd = ::open(name, flags | O_NONBLOCK, 0666);
   if (fd < 0) {
-    const int error = errno;
+    const int failure = errno;
     struct stat st {};
-    errno = error == ENXIO && ::stat(name, &st) == 0 && !S_ISREG(st.st_mode) ? kErrorNotRegularFile
-                                                                             : error;
+    *error = failure == ENXIO && ::stat(name, &st) == 0 && !S_ISREG(st.st_mode)
+                 ? kErrorNotRegularFile
+                 : failure;
     return nullptr;
   }
   struct stat st {};
-  int error = 0;
+  int failure = 0;
   if (::fstat(fd, &st) != 0) {
-    error = errno;
+    failure = errno;
   } else if (S_ISDIR(st.st_mode)) {
-    error = EISDIR;
+    failure = EISDIR;
   } else if (!S_ISREG(st.st_mode)) {
-    error = kErrorNotRegularFile;
+    failure = kErrorNotRegularFile;
   } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    error = errno;
+    failure = errno;
   } else if ((mode & MMIO_CREATE) && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
-    error = errno;
+    failure = errno;
   }
-  if (error != 0) {
+  if (failure != 0) {
     ::close(fd);
-    errno = error;
+    *error = failure;
     return nullptr;
   }
   return std::make_unique<DiskStorage>(fd);
@@ -195,39 +193,49 @@ struct MmioHandle {
   bool lastReadDirect = false;
 
   // Hands the buffer's unwritten bytes on: to the write-behind thread, which
-  // takes the buffer with them and leaves the window empty, or to storage.
-  bool Flush() {
+  // takes the buffer with them and gives another back, leaving the window
+  // empty, or to storage. 0, or the error code of the failure.
+  int Flush() {
     if (dirtyEnd > dirtyBegin) {
       const int64_t offset = bufferStart + static_cast<int64_t>(dirtyBegin);
       const size_t count = dirtyEnd - dirtyBegin;
       if (writeBehind) {
-        buffer = writeBehind->Submit(offset, std::move(buffer), dirtyBegin, count);
+        // Whether or not the bytes could be handed on, the buffer held now
+        // is one to go on with and its window is empty; a failure stays
+        // with the write-behind, which reports it from here on.
+        const int error = writeBehind->Submit(offset, &buffer, dirtyBegin, count);
         bufferLength = 0;
-      } else if (storage->WriteAt(offset, buffer.get() + dirtyBegin, count) < 0) {
-        return false;
+        dirtyBegin = dirtyEnd = 0;
+        return error;
       }
+      const int64_t written = storage->WriteAt(offset, buffer.get() + dirtyBegin, count);
+      if (written < 0) return static_cast<int>(-written);
     }
     dirtyBegin = dirtyEnd = 0;
-    if (writeBehind && writeBehind->error() != 0) {
-      errno = writeBehind->error();
-      return false;
-    }
-    return true;
+    return writeBehind ? writeBehind->error() : 0;
   }
 
   // Waits until every byte handed on is in storage, so that storage can be
-  // read, measured or closed.
-  bool Settle() { return !writeBehind || writeBehind->Wait(); }
+  // read, measured or closed. 0, or the error code of a failed write.
+  int Settle() { return writeBehind ? writeBehind->Wait() : 0; }
 
   // Moves the window so that it starts at `offset` and holds nothing yet.
-  bool Restart(int64_t offset) {
-    if (!Flush()) return false;
+  int Restart(int64_t offset) {
+    if (const int error = Flush(); error != 0) return error;
     bufferStart = offset;
     bufferLength = 0;
-    return true;
+    return 0;
   }
 
-  int64_t Read(uint8_t* out, int64_t count) {
+  // Restart, then Settle.
+  int RestartSettled(int64_t offset) {
+    const int error = Restart(offset);
+    return error != 0 ? error : Settle();
+  }
+
+  // Read and Write return the bytes transferred, or -1 with the reason in
+  // `error`.
+  int64_t Read(uint8_t* out, int64_t count, int& error) {
     int64_t total = 0;
     while (count > 0) {
       int64_t end = bufferStart + static_cast<int64_t>(bufferLength);
@@ -240,14 +248,18 @@ struct MmioHandle {
         count -= n;
         continue;
       }
-      if (!Restart(position) || !Settle()) return -1;
+      error = RestartSettled(position);
+      if (error != 0) return -1;
       // Payloads go straight to the caller; the buffer takes the stretch
       // after them in the same call, enough for the headers that follow.
       if (count >= kDirectTransfer) {
         const size_t ahead = std::min(kReadAhead, bufferSize);
         int64_t n = storage->ReadAtWithAhead(position, out, static_cast<size_t>(count),
                                              buffer.get(), ahead);
-        if (n < 0) return -1;
+        if (n < 0) {
+          error = static_cast<int>(-n);
+          return -1;
+        }
         const int64_t direct = std::min(n, count);
         bufferStart = position + direct;
         bufferLength = static_cast<size_t>(n - direct);
@@ -258,14 +270,17 @@ struct MmioHandle {
       const size_t refill = lastReadDirect ? kShortRefill : bufferSize;
       lastReadDirect = false;
       int64_t n = storage->ReadAt(position, buffer.get(), std::min(refill, bufferSize));
-      if (n < 0) return -1;
+      if (n < 0) {
+        error = static_cast<int>(-n);
+        return -1;
+      }
       bufferLength = static_cast<size_t>(n);
       if (n == 0) break;
     }
     return total;
   }
 
-  int64_t Write(const uint8_t* in, int64_t count) {
+  int64_t Write(const uint8_t* in, int64_t count, int& error) {
     int64_t total = 0;
     const auto capacity = static_cast<int64_t>(bufferSize);
     while (count > 0) {
@@ -297,11 +312,17 @@ struct MmioHandle {
         size = std::max(size, position);
         return total + count;
       }
-      if (!Restart(position)) return -1;
+      error = Restart(position);
+      if (error != 0) return -1;
       if (count >= capacity) {
         // Written in place, after everything handed on before it.
-        if (!Settle()) return -1;
-        if (storage->WriteAt(position, in, static_cast<size_t>(count)) < 0) return -1;
+        error = Settle();
+        if (error != 0) return -1;
+        const int64_t written = storage->WriteAt(position, in, static_cast<size_t>(count));
+        if (written < 0) {
+          error = static_cast<int>(-written);
+          return -1;
+        }
         position += count;
         size = std::max(size, position);
         return total + count;
@@ -311,21 +332,35 @@ struct MmioHandle {
   }
 };
 
+namespace {
+
+// Puts `code` where the caller wants the reason of a failure, if anywhere.
+void Report(int* error, int code) {
+  if (error != nullptr) *error = code;
+}
+
+}  // namespace
+
 HMMIO mmioOpenA(const char* name, MMIOINFO* info, uint32_t mode) {
   std::unique_ptr<MmioStorage> storage;
+  int error = 0;
   if (info != nullptr && info->storage) {
     storage = std::move(info->storage);
   } else if (name != nullptr) {
-    storage = OpenDiskStorage(name, mode);
+    storage = OpenDiskStorage(name, mode, &error);
   } else {
-    errno = EINVAL;
+    error = EINVAL;
   }
-  int64_t size = storage ? storage->Size() : -1;
-  if (!storage || size < 0) {
-    if (info != nullptr) info->wErrorRet = errno;
+  int64_t size = -1;
+  if (storage) {
+    size = storage->Size();
+    if (size < 0) error = static_cast<int>(-size);
+  }
+  if (error != 0) {
+    Report(info != nullptr ? &info->wErrorRet : nullptr, error);
     return nullptr;
   }
-  auto* handle = new MmioHandle;
+  auto handle = std::make_unique<MmioHandle>();
   handle->storage = std::move(storage);
   // A file opened only for reading needs no more buffer than it has bytes.
   const bool writes = (mode & (MMIO_WRITE | MMIO_READWRITE | MMIO_CREATE)) != 0;
@@ -337,28 +372,45 @@ HMMIO mmioOpenA(const char* name, MMIOINFO* info, uint32_t mode) {
     handle->writeBehind = std::make_unique<WriteBehind>(handle->storage.get(), handle->bufferSize);
   }
   handle->size = size;
-  return handle;
+  return handle.release();
 }
 
-uint32_t mmioClose(HMMIO handle, uint32_t /*flags*/) {
-  if (handle == nullptr) return MMIOERR_CANNOTCLOSE;
-  bool flushed = handle->Flush() && handle->Settle();
-  int error = errno;
-  handle->writeBehind.reset();
-  bool closed = handle->storage->Close();
-  if (!flushed) errno = error;
-  delete handle;
-  return flushed && closed ? MMSYSERR_NOERROR : MMIOERR_CANNOTCLOSE;
+uint32_t mmioClose(HMMIO handle, uint32_t /*flags*/, int* error) {
+  if (handle == nullptr) {
+    Report(error, EINVAL);
+    return MMIOERR_CANNOTCLOSE;
+  }
+  const std::unique_ptr<MmioHandle> owned(handle);
+  int failure = owned->Flush();
+  if (failure == 0) failure = owned->Settle();
+  owned->writeBehind.reset();
+  const int closed = owned->storage->Close();
+  if (failure == 0) failure = closed;
+  if (failure == 0) return MMSYSERR_NOERROR;
+  Report(error, failure);
+  return MMIOERR_CANNOTCLOSE;
 }
 
-int64_t mmioRead(HMMIO handle, void* destination, int64_t count) {
-  if (handle == nullptr || count < 0) return -1;
-  return handle->Read(static_cast<uint8_t*>(destination), count);
+int64_t mmioRead(HMMIO handle, void* destination, int64_t count, int* error) {
+  if (handle == nullptr || count < 0) {
+    Report(error, EINVAL);
+    return -1;
+  }
+  int failure = 0;
+  const int64_t n = handle->Read(static_cast<uint8_t*>(destination), count, failure);
+  if (n < 0) Report(error, failure);
+  return n;
 }
 
-int64_t mmioWrite(HMMIO handle, const void* source, int64_t count) {
-  if (handle == nullptr || count < 0) return -1;
-  return handle->Write(static_cast<const uint8_t*>(source), count);
+int64_t mmioWrite(HMMIO handle, const void* source, int64_t count, int* error) {
+  if (handle == nullptr || count < 0) {
+    Report(error, EINVAL);
+    return -1;
+  }
+  int failure = 0;
+  const int64_t n = handle->Write(static_cast<const uint8_t*>(source), count, failure);
+  if (n < 0) Report(error, failure);
+  return n;
 }
 
 int64_t mmioSeek(HMMIO handle, int64_t offset, int origin) {
@@ -377,26 +429,44 @@ int64_t mmioSize(HMMIO handle) {
 
 int64_t mmioStoredSize(HMMIO handle) {
   if (handle == nullptr) return -1;
-  const int64_t stored = handle->Settle() ? handle->storage->Size() : -1;
+  const int64_t stored = handle->Settle() == 0 ? handle->storage->Size() : -1;
   if (stored < 0) return handle->size;
   if (handle->dirtyEnd == 0) return stored;
   return std::max(stored, handle->bufferStart + static_cast<int64_t>(handle->dirtyEnd));
 }
 
-int64_t mmioPeek(HMMIO handle, int64_t offset, void* destination, size_t count) {
-  if (handle == nullptr || offset < 0) return -1;
+int64_t mmioPeek(HMMIO handle, int64_t offset, void* destination, size_t count, int* error) {
+  if (handle == nullptr || offset < 0) {
+    Report(error, EINVAL);
+    return -1;
+  }
   const int64_t windowEnd = handle->bufferStart + static_cast<int64_t>(handle->bufferLength);
   if (offset >= handle->bufferStart && offset + static_cast<int64_t>(count) <= windowEnd) {
     std::memcpy(destination, handle->buffer.get() + (offset - handle->bufferStart), count);
     return static_cast<int64_t>(count);
   }
-  if (!handle->Flush() || !handle->Settle()) return -1;
-  return handle->storage->ReadAt(offset, destination, count);
+  int failure = handle->Flush();
+  if (failure == 0) failure = handle->Settle();
+  if (failure != 0) {
+    Report(error, failure);
+    return -1;
+  }
+  const int64_t n = handle->storage->ReadAt(offset, destination, count);
+  if (n >= 0) return n;
+  Report(error, static_cast<int>(-n));
+  return -1;
 }
 
-uint32_t mmioFlush(HMMIO handle) {
-  if (handle == nullptr || !handle->Flush() || !handle->Settle()) return MMIOERR_CANNOTWRITE;
-  return MMSYSERR_NOERROR;
+uint32_t mmioFlush(HMMIO handle, int* error) {
+  if (handle == nullptr) {
+    Report(error, EINVAL);
+    return MMIOERR_CANNOTWRITE;
+  }
+  int failure = handle->Flush();
+  if (failure == 0) failure = handle->Settle();
+  if (failure == 0) return MMSYSERR_NOERROR;
+  Report(error, failure);
+  return MMIOERR_CANNOTWRITE;
 }
 
 uint32_t mmioDescend(HMMIO handle, MMCKINFO* chunk, const MMCKINFO* /*parent*/,
@@ -404,14 +474,15 @@ uint32_t mmioDescend(HMMIO handle, MMCKINFO* chunk, const MMCKINFO* /*parent*/,
   if (handle == nullptr || chunk == nullptr) return MMIOERR_CHUNKNOTFOUND;
   const int64_t start = handle->position;
   uint8_t header[12];
-  if (handle->Read(header, 8) != 8) {
+  int ignored = 0;  // a header that cannot be read is no chunk, whatever the cause
+  if (handle->Read(header, 8, ignored) != 8) {
     handle->position = start;
     return MMIOERR_CHUNKNOTFOUND;
   }
   FourCC id(ReadLE32(header));
   FourCC type;
   if (id == FourCC("RIFF") || id == FourCC("LIST")) {
-    if (handle->Read(header + 8, 4) != 4) {
+    if (handle->Read(header + 8, 4, ignored) != 4) {
       handle->position = start;
       return MMIOERR_CHUNKNOTFOUND;
     }
@@ -425,25 +496,35 @@ uint32_t mmioDescend(HMMIO handle, MMCKINFO* chunk, const MMCKINFO* /*parent*/,
   return MMSYSERR_NOERROR;
 }
 
-uint32_t mmioAscend(HMMIO handle, MMCKINFO* chunk, uint32_t /*flags*/) {
-  if (handle == nullptr || chunk == nullptr) return MMIOERR_CANNOTSEEK;
+uint32_t mmioAscend(HMMIO handle, MMCKINFO* chunk, uint32_t /*flags*/, int* error) {
+  if (handle == nullptr || chunk == nullptr) {
+    Report(error, EINVAL);
+    return MMIOERR_CANNOTSEEK;
+  }
   if (chunk->dwFlags & MMIO_DIRTY) {
     const int64_t end = handle->position;
     const int64_t dataSize = end - chunk->dataOffset;
     if (dataSize < 0 || dataSize > std::numeric_limits<uint32_t>::max()) {
-      errno = kErrorRiffTooLarge;
+      Report(error, kErrorRiffTooLarge);
       return MMIOERR_CANNOTWRITE;
     }
     const auto size = static_cast<uint32_t>(dataSize);
+    int failure = 0;
     if (size & 1) {
       const uint8_t pad = 0;
-      if (handle->Write(&pad, 1) != 1) return MMIOERR_CANNOTWRITE;
+      if (handle->Write(&pad, 1, failure) != 1) {
+        Report(error, failure);
+        return MMIOERR_CANNOTWRITE;
+      }
     }
     if (size != chunk->cksize) {
       uint8_t field[4];
       WriteLE32(field, size);
       handle->position = chunk->dataOffset - 4;
-      if (handle->Write(field, 4) != 4) return MMIOERR_CANNOTWRITE;
+      if (handle->Write(field, 4, failure) != 4) {
+        Report(error, failure);
+        return MMIOERR_CANNOTWRITE;
+      }
       chunk->cksize = size;
     }
     chunk->dwFlags &= ~MMIO_DIRTY;
@@ -452,8 +533,11 @@ uint32_t mmioAscend(HMMIO handle, MMCKINFO* chunk, uint32_t /*flags*/) {
   return MMSYSERR_NOERROR;
 }
 
-uint32_t mmioCreateChunk(HMMIO handle, MMCKINFO* chunk, uint32_t flags) {
-  if (handle == nullptr || chunk == nullptr) return MMIOERR_CANNOTWRITE;
+uint32_t mmioCreateChunk(HMMIO handle, MMCKINFO* chunk, uint32_t flags, int* error) {
+  if (handle == nullptr || chunk == nullptr) {
+    Report(error, EINVAL);
+    return MMIOERR_CANNOTWRITE;
+  }
   const int64_t start = handle->position;
   if (flags & MMIO_CREATERIFF) chunk->ckid = FourCC("RIFF");
   if (flags & MMIO_CREATELIST) chunk->ckid = FourCC("LIST");
@@ -463,7 +547,11 @@ uint32_t mmioCreateChunk(HMMIO handle, MMCKINFO* chunk, uint32_t flags) {
   WriteLE32(header + 4, chunk->cksize);
   WriteLE32(header + 8, chunk->fccType.value());
   const int64_t length = hasType ? 12 : 8;
-  if (handle->Write(header, length) != length) return MMIOERR_CANNOTWRITE;
+  int failure = 0;
+  if (handle->Write(header, length, failure) != length) {
+    Report(error, failure);
+    return MMIOERR_CANNOTWRITE;
+  }
   chunk->dataOffset = start + 8;
   chunk->dwFlags = MMIO_DIRTY;
   return MMSYSERR_NOERROR;

@@ -7,8 +7,14 @@
 // so a file of several RIFF forms can be walked and written past 4 GiB; a
 // chunk's own size stays 32-bit, as the format has it.
 //
-// The bytes live in an MmioStorage: a disk file by default, or any storage a
-// caller hands over in MMIOINFO (tests use one in memory that can fail).
+// The bytes live in an MmioStorage (mmio_storage.h): a disk file by default,
+// or any storage a caller hands over in MMIOINFO (tests use one in memory
+// that can fail).
+//
+// The calls that can fail for a reason the system gives put that reason into
+// their optional `error` parameter when they fail: an errno value or one of
+// platform's own (error_text.h), taken where the failure happened. A call
+// that succeeds leaves it alone.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +22,7 @@
 #include <memory>
 
 #include "platform/four_cc.h"
+#include "platform/storage/mmio_storage.h"
 
 namespace platform {
 
@@ -56,52 +63,33 @@ struct MMCKINFO {
   uint32_t dwFlags = 0;    // MMIO_DIRTY while a written chunk's size is unfixed
 };
 
-// Where a handle's bytes live. Offsets are absolute; no call moves anything.
-class MmioStorage {
- public:
-  virtual ~MmioStorage() = default;
-  // Reads up to `count` bytes at `offset`; returns the bytes read (fewer only
-  // at the end of the data), or -1 with errno set.
-  virtual int64_t ReadAt(int64_t offset, void* destination, size_t count) = 0;
-  // Reads up to `count` bytes at `offset` into `destination` and the bytes
-  // after them, up to `aheadCount`, into `ahead`, in one call where the
-  // storage can; returns the bytes read in all (fewer only at the end of the
-  // data), or -1 with errno set.
-  virtual int64_t ReadAtWithAhead(int64_t offset, void* destination, size_t count, void* ahead,
-                                  size_t aheadCount);
-  // Writes all `count` bytes at `offset`; returns count, or -1 with errno set.
-  virtual int64_t WriteAt(int64_t offset, const void* source, size_t count) = 0;
-  // Current size in bytes, or -1 with errno set.
-  virtual int64_t Size() = 0;
-  // Releases the storage; false with errno set when data may be lost.
-  virtual bool Close() = 0;
-};
-
-// Opens `name` on disk for the given open mode. Returns none with errno set
-// on failure: a folder is refused with EISDIR, a FIFO, device or socket with
-// kErrorNotRegularFile (platform/error_text.h), without waiting for a peer.
-std::unique_ptr<MmioStorage> OpenDiskStorage(const char* name, uint32_t mode);
+// Opens `name` on disk for the given open mode. Returns none on failure, with
+// the reason in *error: a folder is refused with EISDIR, a FIFO, device or
+// socket with kErrorNotRegularFile (platform/error_text.h), without waiting
+// for a peer.
+std::unique_ptr<MmioStorage> OpenDiskStorage(const char* name, uint32_t mode, int* error);
 
 // Optional extra information for mmioOpenA.
 struct MMIOINFO {
   std::unique_ptr<MmioStorage> storage;  // taken over when set; the name is then unused
-  int wErrorRet = 0;                     // errno of a failed open
+  int wErrorRet = 0;                     // the reason a failed open gives
 };
 
 struct MmioHandle;
 using HMMIO = MmioHandle*;
 
 // Opens a file; returns none on failure (with the reason in info->wErrorRet
-// when info is given, and in errno).
+// when info is given).
 HMMIO mmioOpenA(const char* name, MMIOINFO* info, uint32_t mode);
 // Writes out buffered data and releases the handle in every case; returns
 // MMSYSERR_NOERROR, or MMIOERR_CANNOTCLOSE when buffered data could not be
-// written or the storage failed to close (errno tells why).
-uint32_t mmioClose(HMMIO handle, uint32_t flags);
+// written or the storage failed to close (with the reason in *error: that
+// of the first failure).
+uint32_t mmioClose(HMMIO handle, uint32_t flags, int* error = nullptr);
 // Transfers at the current position and advances it; the count transferred,
-// or -1 on an I/O error.
-int64_t mmioRead(HMMIO handle, void* destination, int64_t count);
-int64_t mmioWrite(HMMIO handle, const void* source, int64_t count);
+// or -1 on an I/O error (with the reason in *error).
+int64_t mmioRead(HMMIO handle, void* destination, int64_t count, int* error = nullptr);
+int64_t mmioWrite(HMMIO handle, const void* source, int64_t count, int* error = nullptr);
 // Moves the position; returns the new position, or -1 (position unchanged)
 // when it would be negative. Seeking past the end is allowed.
 int64_t mmioSeek(HMMIO handle, int64_t offset, int origin);
@@ -111,12 +99,15 @@ int64_t mmioSize(HMMIO handle);
 // Size of the file as the storage has it now (a file that another program
 // shortened or extended since it was opened), counting buffered bytes.
 int64_t mmioStoredSize(HMMIO handle);
-// Writes buffered data out now; MMSYSERR_NOERROR or MMIOERR_CANNOTWRITE.
-uint32_t mmioFlush(HMMIO handle);
+// Writes buffered data out now; MMSYSERR_NOERROR, or MMIOERR_CANNOTWRITE
+// with the reason in *error.
+uint32_t mmioFlush(HMMIO handle, int* error = nullptr);
 // Copies up to `count` bytes at `offset` without moving the position or the
 // buffer's window: from the buffer where it holds them, else from storage.
-// Returns the bytes copied (fewer at the end of the file), or -1.
-int64_t mmioPeek(HMMIO handle, int64_t offset, void* destination, size_t count);
+// Returns the bytes copied (fewer at the end of the file), or -1 with the
+// reason in *error.
+int64_t mmioPeek(HMMIO handle, int64_t offset, void* destination, size_t count,
+                 int* error = nullptr);
 
 // Reads the chunk header at the current position (never searches). For RIFF
 // and LIST the type is read too. Sets dataOffset to the byte after the
@@ -126,13 +117,14 @@ uint32_t mmioDescend(HMMIO handle, MMCKINFO* chunk, const MMCKINFO* parent, uint
 // Moves to the chunk's padded end. For a chunk marked MMIO_DIRTY it first
 // writes the true data size (current position - dataOffset) into the header
 // and the record, pads an odd size with one zero byte (outside the size), and
-// clears MMIO_DIRTY.
-uint32_t mmioAscend(HMMIO handle, MMCKINFO* chunk, uint32_t flags);
+// clears MMIO_DIRTY. A size past 32 bits fails with kErrorRiffTooLarge in
+// *error, a failed write with its reason.
+uint32_t mmioAscend(HMMIO handle, MMCKINFO* chunk, uint32_t flags, int* error = nullptr);
 // Writes a chunk header with the record's cksize at the current position
 // ("RIFF" or "LIST" as identifier with MMIO_CREATERIFF or MMIO_CREATELIST,
 // followed by the type). Sets dataOffset as mmioDescend does and marks the
-// record MMIO_DIRTY.
-uint32_t mmioCreateChunk(HMMIO handle, MMCKINFO* chunk, uint32_t flags);
+// record MMIO_DIRTY. A failed write gives its reason in *error.
+uint32_t mmioCreateChunk(HMMIO handle, MMCKINFO* chunk, uint32_t flags, int* error = nullptr);
 
 // The padded end of a chunk: the offset after its data and pad byte.
 inline int64_t PaddedEnd(const MMCKINFO& chunk) {

@@ -135,9 +135,12 @@ TEST(Mmio, AFullDiskIsReportedNotSwallowed) {
   std::vector<uint8_t> bytes(200, 0xAB);
   // Buffered: the write is accepted, the loss shows when the buffer goes out.
   ASSERT_EQ(mmioWrite(h, bytes.data(), 200), 200);
-  EXPECT_NE(mmioFlush(h), MMSYSERR_NOERROR);
-  EXPECT_EQ(mmioClose(h, 0), MMIOERR_CANNOTCLOSE);
-  EXPECT_EQ(errno, ENOSPC);
+  int flushError = 0;
+  EXPECT_NE(mmioFlush(h, &flushError), MMSYSERR_NOERROR);
+  EXPECT_EQ(flushError, ENOSPC);
+  int closeError = 0;
+  EXPECT_EQ(mmioClose(h, 0, &closeError), MMIOERR_CANNOTCLOSE);
+  EXPECT_EQ(closeError, ENOSPC);
 }
 
 TEST(Mmio, OpenFailuresSayWhy) {
@@ -162,10 +165,10 @@ TEST(Mmio, AChunkPastFourGigabytesSaysSo) {
   ASSERT_EQ(mmioCreateChunk(h, &chunk, 0), MMSYSERR_NOERROR);
   // Chunks begin anywhere; only a chunk's own size is bounded by 32 bits.
   ASSERT_EQ(mmioSeek(h, int64_t{5} << 30, SEEK_FROM_START), int64_t{5} << 30);
-  errno = ENOTTY;
-  EXPECT_NE(mmioAscend(h, &chunk, 0), MMSYSERR_NOERROR);
-  EXPECT_EQ(errno, kErrorRiffTooLarge);
-  EXPECT_EQ(ErrorText(errno), "the file would pass 4 GiB, the most one RIFF form can hold");
+  int error = ENOTTY;
+  EXPECT_NE(mmioAscend(h, &chunk, 0, &error), MMSYSERR_NOERROR);
+  EXPECT_EQ(error, kErrorRiffTooLarge);
+  EXPECT_EQ(ErrorText(error), "the file would pass 4 GiB, the most one RIFF form can hold");
   MMCKINFO late;
   late.ckid = FourCC("01wb");
   EXPECT_EQ(mmioCreateChunk(h, &late, 0), MMSYSERR_NOERROR);
@@ -233,13 +236,16 @@ TEST(Mmio, AFullDiskBehindTheBufferIsReported) {
   HMMIO h = OpenMemory(&data, capacity);
   std::vector<uint8_t> bytes(100 * 1024, 0x5A);
   bool refused = false;
+  int writeError = 0;
   for (int i = 0; i < 80 && !refused; ++i) {
-    refused = mmioWrite(h, bytes.data(), static_cast<int64_t>(bytes.size())) !=
+    refused = mmioWrite(h, bytes.data(), static_cast<int64_t>(bytes.size()), &writeError) !=
               static_cast<int64_t>(bytes.size());
   }
   EXPECT_TRUE(refused);
-  EXPECT_EQ(mmioClose(h, 0), MMIOERR_CANNOTCLOSE);
-  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(writeError, ENOSPC);
+  int error = 0;
+  EXPECT_EQ(mmioClose(h, 0, &error), MMIOERR_CANNOTCLOSE);
+  EXPECT_EQ(error, ENOSPC);
   EXPECT_LE(static_cast<int64_t>(data.size()), capacity);
 }
 
