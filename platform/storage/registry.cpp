@@ -12,8 +12,6 @@
 namespace platform {
 
 using store::Database;
-using store::FromSqlite;
-using store::Statement;
 using store::Transaction;
 
 namespace {
@@ -63,14 +61,14 @@ LONG WithKey(HKEY key, Access access, Body&& body) {
   std::optional<Transaction> transaction;
   if (access == Access::kWrite) {
     transaction.emplace(*db);
-    if (transaction->status() != SQLITE_OK) return FromSqlite(transaction->status());
+    if (transaction->status() != ERROR_SUCCESS) return transaction->status();
   }
   LONG error = ERROR_SUCCESS;
   const int64_t row = db->KeyRow(*key, &error);
   if (row < 0) return error;
   const LONG result = body(*db, row);
   if (result != ERROR_SUCCESS || !transaction) return result;
-  return FromSqlite(transaction->Commit());
+  return transaction->Commit();
 }
 
 LONG OpenOrCreate(HKEY key, const char* subKey, HKEY* result, bool create, uint32_t* disposition) {
@@ -112,37 +110,7 @@ LONG DeleteKey(HKEY key, const char* subKey, bool tree) {
       if (row < 0) return error;
       if (row == 0) return ERROR_FILE_NOT_FOUND;
     }
-    if (!tree) {
-      Statement children = db.Prepare("SELECT 1 FROM keys WHERE parent = ? LIMIT 1");
-      const int step = children.Bind(1, row).Step();
-      if (step == SQLITE_ROW) return ERROR_ACCESS_DENIED;
-      if (step != SQLITE_DONE) return FromSqlite(step);
-    }
-    {
-      Statement values = db.Prepare(
-          "WITH RECURSIVE sub(id) AS (SELECT ? UNION ALL SELECT k.id FROM keys k JOIN sub "
-          "ON k.parent = sub.id) "
-          "DELETE FROM reg_values WHERE key IN sub");
-      const int step = values.Bind(1, row).Step();
-      if (step != SQLITE_DONE) return FromSqlite(step);
-    }
-    Statement keys = db.Prepare(
-        "WITH RECURSIVE sub(id) AS (SELECT ? UNION ALL SELECT k.id FROM keys k JOIN sub "
-        "ON k.parent = sub.id) "
-        "DELETE FROM keys WHERE id IN sub");
-    return FromSqlite(keys.Bind(1, row).Step());
-  });
-}
-
-LONG Enumerate(HKEY key, uint32_t index, std::string* name, const char* sql) {
-  if (name == nullptr) return ERROR_INVALID_PARAMETER;
-  return WithKey(key, Access::kRead, [&](Database& db, int64_t row) -> LONG {
-    Statement list = db.Prepare(sql);
-    const int step = list.Bind(1, row).Bind(2, static_cast<int64_t>(index)).Step();
-    if (step == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
-    if (step != SQLITE_ROW) return FromSqlite(step);
-    *name = list.Text(0);
-    return ERROR_SUCCESS;
+    return db.DeleteKey(row, tree);
   });
 }
 
@@ -183,12 +151,12 @@ LONG RegQueryValueExA(HKEY key, const char* name, uint32_t* /*reserved*/, uint32
                       uint8_t* data, uint32_t* size) {
   if (data != nullptr && size == nullptr) return ERROR_INVALID_PARAMETER;
   return WithKey(key, Access::kRead, [&](Database& db, int64_t row) -> LONG {
-    Statement value = db.Prepare("SELECT type, data FROM reg_values WHERE key = ? AND name = ?");
-    const int step = value.Bind(1, row).Bind(2, name != nullptr ? name : "").Step();
-    if (step == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
-    if (step != SQLITE_ROW) return FromSqlite(step);
-    const auto bytes = static_cast<uint32_t>(value.Bytes(1));
-    if (type != nullptr) *type = static_cast<uint32_t>(value.Int(0));
+    uint32_t kind = REG_NONE;
+    std::vector<uint8_t> stored;
+    const LONG result = db.ReadValue(row, name != nullptr ? name : "", &kind, &stored);
+    if (result != ERROR_SUCCESS) return result;
+    const auto bytes = static_cast<uint32_t>(stored.size());
+    if (type != nullptr) *type = kind;
     if (data == nullptr) {
       if (size != nullptr) *size = bytes;
       return ERROR_SUCCESS;
@@ -197,7 +165,7 @@ LONG RegQueryValueExA(HKEY key, const char* name, uint32_t* /*reserved*/, uint32
       *size = bytes;
       return ERROR_MORE_DATA;
     }
-    if (bytes != 0) std::memcpy(data, value.Blob(1), bytes);
+    if (bytes != 0) std::memcpy(data, stored.data(), bytes);
     *size = bytes;
     return ERROR_SUCCESS;
   });
@@ -207,13 +175,7 @@ LONG RegSetValueExA(HKEY key, const char* name, uint32_t /*reserved*/, uint32_t 
                     const uint8_t* data, uint32_t size) {
   if (data == nullptr && size != 0) return ERROR_INVALID_PARAMETER;
   return WithKey(key, Access::kWrite, [&](Database& db, int64_t row) -> LONG {
-    Statement set =
-        db.Prepare("INSERT OR REPLACE INTO reg_values(key, name, type, data) VALUES(?, ?, ?, ?)");
-    return FromSqlite(set.Bind(1, row)
-                          .Bind(2, name != nullptr ? name : "")
-                          .Bind(3, static_cast<int64_t>(type))
-                          .BindBlob(4, data, size)
-                          .Step());
+    return db.WriteValue(row, name != nullptr ? name : "", type, data, size);
   });
 }
 
@@ -231,10 +193,7 @@ LONG RegSetValueA(HKEY key, const char* subKey, uint32_t type, const char* data,
 
 LONG RegDeleteValueA(HKEY key, const char* name) {
   return WithKey(key, Access::kWrite, [&](Database& db, int64_t row) -> LONG {
-    Statement erase = db.Prepare("DELETE FROM reg_values WHERE key = ? AND name = ?");
-    const int step = erase.Bind(1, row).Bind(2, name != nullptr ? name : "").Step();
-    if (step != SQLITE_DONE) return FromSqlite(step);
-    return sqlite3_changes(db.handle()) == 0 ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
+    return db.DeleteValue(row, name != nullptr ? name : "");
   });
 }
 
@@ -247,13 +206,16 @@ LONG RegDeleteTreeA(HKEY key, const char* subKey) {
 }
 
 LONG RegEnumKey(HKEY key, uint32_t index, std::string* name) {
-  return Enumerate(key, index, name,
-                   "SELECT name FROM keys WHERE parent = ? ORDER BY id LIMIT 1 OFFSET ?");
+  if (name == nullptr) return ERROR_INVALID_PARAMETER;
+  return WithKey(key, Access::kRead, [&](Database& db, int64_t row) -> LONG {
+    return db.SubKeyName(row, index, name);
+  });
 }
 
 LONG RegEnumValue(HKEY key, uint32_t index, std::string* name) {
-  return Enumerate(key, index, name,
-                   "SELECT name FROM reg_values WHERE key = ? ORDER BY rowid LIMIT 1 OFFSET ?");
+  if (name == nullptr) return ERROR_INVALID_PARAMETER;
+  return WithKey(key, Access::kRead,
+                 [&](Database& db, int64_t row) -> LONG { return db.ValueName(row, index, name); });
 }
 
 LONG RegFlushKey(HKEY key) {
@@ -270,41 +232,31 @@ LONG RegCloseKey(HKEY key) {
   return ERROR_SUCCESS;
 }
 
-RegistryTransaction::~RegistryTransaction() {
-  for (Open& open : open_) {
-    sqlite3_exec(open.db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-    open.db->mutex().unlock();
-  }
-}
+RegistryTransaction::RegistryTransaction(Mode mode) : mode_(mode) {}
+
+RegistryTransaction::~RegistryTransaction() = default;
 
 LONG RegistryTransaction::Include(HKEY root) {
   if (root == nullptr) return ERROR_INVALID_PARAMETER;
   Database* db = Database::For(root->root);
   if (db == nullptr) return ERROR_ACCESS_DENIED;
-  for (const Open& open : open_) {
-    if (open.db == db) return ERROR_SUCCESS;
+  for (const auto& open : open_) {
+    if (&open->database() == db) return ERROR_SUCCESS;
   }
-  db->mutex().lock();
-  const int begun = sqlite3_exec(db->handle(), mode_ == Mode::kWrite ? "BEGIN IMMEDIATE" : "BEGIN",
-                                 nullptr, nullptr, nullptr);
-  if (begun != SQLITE_OK) {
-    db->mutex().unlock();
-    return FromSqlite(begun);
-  }
-  open_.push_back(Open{db});
+  auto transaction = std::make_unique<Transaction>(
+      *db, mode_ == Mode::kWrite ? Transaction::Kind::kWrite : Transaction::Kind::kRead);
+  if (transaction->status() != ERROR_SUCCESS) return transaction->status();
+  open_.push_back(std::move(transaction));
   return ERROR_SUCCESS;
 }
 
 LONG RegistryTransaction::Commit() {
-  LONG result = ERROR_SUCCESS;
-  while (!open_.empty() && result == ERROR_SUCCESS) {
-    Database* db = open_.front().db;
-    result = FromSqlite(sqlite3_exec(db->handle(), "COMMIT", nullptr, nullptr, nullptr));
-    if (result != ERROR_SUCCESS) break;  // still open: rolled back with the rest
-    db->mutex().unlock();
+  while (!open_.empty()) {
+    const LONG result = open_.front()->Commit();
+    if (result != ERROR_SUCCESS) return result;  // still open: undone with the rest
     open_.erase(open_.begin());
   }
-  return result;
+  return ERROR_SUCCESS;
 }
 
 }  // namespace platform

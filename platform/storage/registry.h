@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,7 +31,7 @@
 namespace platform {
 
 namespace store {
-class Database;
+class Transaction;
 }
 
 struct RegistryKey;
@@ -138,7 +139,7 @@ class ScopedKey {
 class RegistryTransaction {
  public:
   enum class Mode { kWrite, kRead };
-  explicit RegistryTransaction(Mode mode = Mode::kWrite) : mode_(mode) {}
+  explicit RegistryTransaction(Mode mode = Mode::kWrite);
   ~RegistryTransaction();
   RegistryTransaction(const RegistryTransaction&) = delete;
   RegistryTransaction& operator=(const RegistryTransaction&) = delete;
@@ -148,11 +149,8 @@ class RegistryTransaction {
   LONG Commit();
 
  private:
-  struct Open {
-    store::Database* db;
-  };
   Mode mode_;
-  std::vector<Open> open_;
+  std::vector<std::unique_ptr<store::Transaction>> open_;  // one per database
 };
 
 // Where the two databases are (for tools and tests).

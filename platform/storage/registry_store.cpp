@@ -1,5 +1,6 @@
 #include "platform/storage/registry_store.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,34 @@
 
 namespace platform {
 namespace store {
+
+// A prepared statement borrowed from its Database for one use: bound,
+// stepped, read, and reset with its bindings cleared when it goes. Bound
+// text and bytes are not copied: they must outlive the borrow.
+class Statement {
+ public:
+  Statement(sqlite3_stmt* stmt, int status) : stmt_(stmt), status_(status) {}
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& Bind(int i, int64_t v);
+  Statement& Bind(int i, const char* text);
+  Statement& BindBlob(int i, const uint8_t* data, uint32_t size);
+  // SQLITE_ROW, SQLITE_DONE or an error.
+  int Step();
+  int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+  std::string Text(int column) const;
+  const uint8_t* Blob(int column) const {
+    return static_cast<const uint8_t*>(sqlite3_column_blob(stmt_, column));
+  }
+  int Bytes(int column) const { return sqlite3_column_bytes(stmt_, column); }
+
+ private:
+  sqlite3_stmt* stmt_;
+  int status_;
+};
+
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
@@ -51,8 +80,7 @@ std::map<std::string, std::unique_ptr<Database>>& Databases() {
   return *databases;
 }
 
-}  // namespace
-
+// A result of SQLite as a registry result code.
 LONG FromSqlite(int code) {
   switch (code & 0xFF) {
     case SQLITE_OK:
@@ -66,6 +94,18 @@ LONG FromSqlite(int code) {
       return ERROR_ACCESS_DENIED;
   }
 }
+
+// The name in column 0 of the row `list` steps to: ERROR_FILE_NOT_FOUND
+// when there is none.
+LONG NameOf(Statement& list, std::string* name) {
+  const int step = list.Step();
+  if (step == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
+  if (step != SQLITE_ROW) return FromSqlite(step);
+  *name = list.Text(0);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
 
 Statement::~Statement() {
   if (stmt_ != nullptr) {
@@ -189,13 +229,89 @@ int64_t Database::KeyRow(const RegistryKey& key, LONG* error) {
   return Child(0, RootName(key.root), true, error);
 }
 
-Transaction::Transaction(Database& db)
-    : db_(db), nested_(sqlite3_get_autocommit(db.handle()) == 0) {
-  status_ = Run(nested_ ? "SAVEPOINT call" : "BEGIN IMMEDIATE");
+LONG Database::DeleteKey(int64_t row, bool tree) {
+  if (!tree) {
+    Statement children = Prepare("SELECT 1 FROM keys WHERE parent = ? LIMIT 1");
+    const int step = children.Bind(1, row).Step();
+    if (step == SQLITE_ROW) return ERROR_ACCESS_DENIED;
+    if (step != SQLITE_DONE) return FromSqlite(step);
+  }
+  {
+    Statement values = Prepare(
+        "WITH RECURSIVE sub(id) AS (SELECT ? UNION ALL SELECT k.id FROM keys k JOIN sub "
+        "ON k.parent = sub.id) "
+        "DELETE FROM reg_values WHERE key IN sub");
+    const int step = values.Bind(1, row).Step();
+    if (step != SQLITE_DONE) return FromSqlite(step);
+  }
+  Statement keys = Prepare(
+      "WITH RECURSIVE sub(id) AS (SELECT ? UNION ALL SELECT k.id FROM keys k JOIN sub "
+      "ON k.parent = sub.id) "
+      "DELETE FROM keys WHERE id IN sub");
+  return FromSqlite(keys.Bind(1, row).Step());
+}
+
+LONG Database::SubKeyName(int64_t row, uint32_t index, std::string* name) {
+  Statement list = Prepare("SELECT name FROM keys WHERE parent = ? ORDER BY id LIMIT 1 OFFSET ?");
+  list.Bind(1, row).Bind(2, static_cast<int64_t>(index));
+  return NameOf(list, name);
+}
+
+LONG Database::ValueName(int64_t row, uint32_t index, std::string* name) {
+  Statement list =
+      Prepare("SELECT name FROM reg_values WHERE key = ? ORDER BY rowid LIMIT 1 OFFSET ?");
+  list.Bind(1, row).Bind(2, static_cast<int64_t>(index));
+  return NameOf(list, name);
+}
+
+LONG Database::ReadValue(int64_t row, const std::string& name, uint32_t* type,
+                         std::vector<uint8_t>* data) {
+  Statement value = Prepare("SELECT type, data FROM reg_values WHERE key = ? AND name = ?");
+  const int step = value.Bind(1, row).Bind(2, name.c_str()).Step();
+  if (step == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
+  if (step != SQLITE_ROW) return FromSqlite(step);
+  *type = static_cast<uint32_t>(value.Int(0));
+  const uint8_t* bytes = value.Blob(1);
+  data->assign(bytes, bytes + value.Bytes(1));
+  return ERROR_SUCCESS;
+}
+
+LONG Database::WriteValue(int64_t row, const std::string& name, uint32_t type, const uint8_t* data,
+                          uint32_t size) {
+  Statement set =
+      Prepare("INSERT OR REPLACE INTO reg_values(key, name, type, data) VALUES(?, ?, ?, ?)");
+  return FromSqlite(set.Bind(1, row)
+                        .Bind(2, name.c_str())
+                        .Bind(3, static_cast<int64_t>(type))
+                        .BindBlob(4, data, size)
+                        .Step());
+}
+
+LONG Database::DeleteValue(int64_t row, const std::string& name) {
+  Statement erase = Prepare("DELETE FROM reg_values WHERE key = ? AND name = ?");
+  const int step = erase.Bind(1, row).Bind(2, name.c_str()).Step();
+  if (step != SQLITE_DONE) return FromSqlite(step);
+  return sqlite3_changes(db_) == 0 ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
+}
+
+Transaction::Transaction(Database& db, Kind kind)
+    : db_(db), lock_(db.mutex()), nested_(false), status_(SQLITE_OK) {
+  switch (kind) {
+    case Kind::kCall:
+      nested_ = sqlite3_get_autocommit(db.db_) == 0;
+      status_ = Run(nested_ ? "SAVEPOINT call" : "BEGIN IMMEDIATE");
+      break;
+    case Kind::kWrite:
+      status_ = Run("BEGIN IMMEDIATE");
+      break;
+    case Kind::kRead:
+      status_ = Run("BEGIN");
+      break;
+  }
 }
 
 Transaction::~Transaction() {
-  if (status_ != SQLITE_OK || done_) return;
+  if (status_ != SQLITE_OK || committed_) return;
   if (nested_) {
     Run("ROLLBACK TO call");
     Run("RELEASE call");
@@ -204,9 +320,16 @@ Transaction::~Transaction() {
   }
 }
 
-int Transaction::Commit() {
-  done_ = true;
-  return Run(nested_ ? "RELEASE call" : "COMMIT");
+LONG Transaction::status() const {
+  return FromSqlite(status_);
+}
+
+LONG Transaction::Commit() {
+  if (status_ != SQLITE_OK) return FromSqlite(status_);
+  if (committed_) return ERROR_SUCCESS;
+  const int result = Run(nested_ ? "RELEASE call" : "COMMIT");
+  committed_ = result == SQLITE_OK;
+  return FromSqlite(result);
 }
 
 int Transaction::Run(const char* sql) {

@@ -1,21 +1,24 @@
 // The SQLite side of the settings store: the two databases and their schema,
-// the prepared statements of each, transactions, and the rows that keys are.
-// registry.cpp builds the registry-shaped calls of registry.h on it; nothing
-// outside platform/ includes this header.
+// every statement made on them, transactions, and the rows that keys are.
+// registry.cpp builds the registry-shaped calls of registry.h on it, in
+// registry result codes, without a word of SQL; nothing outside platform/
+// includes this header.
 //
 // A Database lives from its first use to the end of the process. Its calls
-// are made under its mutex; a Statement borrowed from it is used and given
-// back (reset) before the mutex is released.
+// are made under its mutex.
 #pragma once
-
-#include <sqlite3.h>
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/storage/registry.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace platform {
 
@@ -28,37 +31,10 @@ struct RegistryKey {
 
 namespace store {
 
-// A result of SQLite as a registry result code.
-LONG FromSqlite(int code);
+class Statement;
 
-// A prepared statement borrowed from its Database for one use: bound,
-// stepped, read, and reset with its bindings cleared when it goes. Bound
-// text and bytes are not copied: they must outlive the borrow.
-class Statement {
- public:
-  Statement(sqlite3_stmt* stmt, int status) : stmt_(stmt), status_(status) {}
-  ~Statement();
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  Statement& Bind(int i, int64_t v);
-  Statement& Bind(int i, const char* text);
-  Statement& BindBlob(int i, const uint8_t* data, uint32_t size);
-  // SQLITE_ROW, SQLITE_DONE or an error.
-  int Step();
-  int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
-  std::string Text(int column) const;
-  const uint8_t* Blob(int column) const {
-    return static_cast<const uint8_t*>(sqlite3_column_blob(stmt_, column));
-  }
-  int Bytes(int column) const { return sqlite3_column_bytes(stmt_, column); }
-
- private:
-  sqlite3_stmt* stmt_;
-  int status_;
-};
-
-// One open database with its schema and its prepared statements.
+// One open database with its schema. Key rows and values are found by the
+// row of their key; every call answers in registry result codes.
 class Database {
  public:
   // The database of `root`, opened and given its schema on first use (the
@@ -70,12 +46,8 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  sqlite3* handle() const { return db_; }
-  // Held for the length of every call, and of a RegistryTransaction.
+  // Held for the length of every call, and of a Transaction.
   std::recursive_mutex& mutex() { return mutex_; }
-  // The statement `sql`, prepared on its first use.
-  // REQUIRES: `sql` has static storage; one borrow of it at a time.
-  Statement Prepare(const char* sql);
 
   // The child `name` of key row `parent`, made when `create` says so (and
   // *created set). 0 when it does not exist; -1 on a database error (in
@@ -85,33 +57,68 @@ class Database {
   // The row of `key` (a root's row is made on first use); -1 with *error
   // set when the key was deleted or the database fails.
   int64_t KeyRow(const RegistryKey& key, LONG* error);
+  // Deletes key row `row` with its values; with `tree` every key below it
+  // goes too, else a key that has subkeys is refused (ERROR_ACCESS_DENIED).
+  LONG DeleteKey(int64_t row, bool tree);
+  // The name of the subkey of `row`, or of its value, at `index` in the
+  // order they were made; ERROR_FILE_NOT_FOUND past the last.
+  LONG SubKeyName(int64_t row, uint32_t index, std::string* name);
+  LONG ValueName(int64_t row, uint32_t index, std::string* name);
+
+  // Value `name` of key row `row`: its kind and bytes; ERROR_FILE_NOT_FOUND
+  // when there is none.
+  LONG ReadValue(int64_t row, const std::string& name, uint32_t* type, std::vector<uint8_t>* data);
+  // Stores `size` bytes as value `name` of kind `type`, in place of any
+  // value of that name.
+  LONG WriteValue(int64_t row, const std::string& name, uint32_t type, const uint8_t* data,
+                  uint32_t size);
+  // ERROR_FILE_NOT_FOUND when there is no such value.
+  LONG DeleteValue(int64_t row, const std::string& name);
 
  private:
+  friend class Transaction;
+
+  // The statement `sql`, prepared on its first use.
+  // REQUIRES: `sql` has static storage; one borrow of it at a time.
+  Statement Prepare(const char* sql);
+
   sqlite3* db_;
   std::recursive_mutex mutex_;
   std::map<const char*, sqlite3_stmt*> statements_;
 };
 
-// Makes one write atomic: BEGIN IMMEDIATE ... COMMIT on its own, or a
-// savepoint when a RegistryTransaction is already open on the database.
-// Undone unless committed.
+// The one kind of transaction on a database, held with its mutex from
+// construction to the end of its life, and undone unless Commit succeeds.
+//   kCall:  one call's writes made atomic: BEGIN IMMEDIATE on its own, or a
+//           savepoint when a transaction is already open on the database,
+//           so that a call that fails undoes only itself;
+//   kWrite: the writes of many calls, seen by no other process until Commit
+//           (BEGIN IMMEDIATE: it waits for other writers);
+//   kRead:  the reads of many calls from one snapshot, taken at the first
+//           read, holding no other process back.
 class Transaction {
  public:
-  explicit Transaction(Database& db);
+  enum class Kind { kCall, kWrite, kRead };
+  explicit Transaction(Database& db, Kind kind = Kind::kCall);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
 
-  int status() const { return status_; }
-  int Commit();
+  Database& database() const { return db_; }
+  // ERROR_SUCCESS once begun, else why it could not begin (it then holds
+  // nothing open).
+  LONG status() const;
+  // Makes the writes last; on failure they are undone when the object goes.
+  LONG Commit();
 
  private:
   int Run(const char* sql);
 
   Database& db_;
+  std::unique_lock<std::recursive_mutex> lock_;
   bool nested_;
   int status_;
-  bool done_ = false;
+  bool committed_ = false;
 };
 
 }  // namespace store
