@@ -266,6 +266,23 @@ TEST_F(KovoregTest, BadInputIsRefusedWithAReason) {
   }
 }
 
+// An export that cannot be written names the cause the system gave for it:
+// a full disk once showed whatever an earlier call had left behind.
+TEST_F(KovoregTest, AnExportThatCannotBeWrittenSaysWhy) {
+  ASSERT_EQ(Run({"add", "HKCU\\Software\\Kept", "/v", "Mode", "/d", "2"}), 0) << err_;
+  const struct {
+    std::string file;
+    std::string message;
+  } cases[] = {
+      {"/dev/full", "cannot write '/dev/full': No space left on device"},
+      {"missing/saved.reg", "cannot write 'missing/saved.reg': No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run({"export", "HKCU\\Software\\Kept", c.file}), 1) << c.file;
+    EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+  }
+}
+
 TEST_F(KovoregTest, TwoProcessesWritingAtOnceBothSucceed) {
   // Two imports of 150 values each, every value its own write, at the same time.
   for (int writer = 0; writer < 2; ++writer) {

@@ -316,8 +316,43 @@ bool IsPlainText(const Value& value) {
          std::memchr(value.data.data(), 0, value.data.size() - 1) == nullptr;
 }
 
+// The file an export writes. It keeps the reason of its first failure, taken
+// from the call that failed.
+class ExportOutput {
+ public:
+  explicit ExportOutput(std::FILE* file) : file_(file) {}
+  ~ExportOutput() {
+    if (file_ != nullptr) Close();
+  }
+  ExportOutput(const ExportOutput&) = delete;
+  ExportOutput& operator=(const ExportOutput&) = delete;
+
+  // Appends `text`; false once anything failed.
+  bool Put(std::string_view text) {
+    if (error_ != 0) return false;
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), file_) == text.size()) return true;
+    error_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  // Writes out what is buffered and closes the file; false when that or an
+  // earlier write failed.
+  bool Close() {
+    errno = 0;
+    if (std::fclose(file_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+    file_ = nullptr;
+    return error_ == 0;
+  }
+  // The errno value of the first failure, else 0.
+  int error() const { return error_; }
+
+ private:
+  std::FILE* file_;
+  int error_ = 0;
+};
+
 // Writes one value; false (with *error) when import would not read it back.
-bool WriteValue(const Value& value, const std::string& keyPath, std::FILE* out,
+bool WriteValue(const Value& value, const std::string& keyPath, ExportOutput& out,
                 std::string* error) {
   if (value.data.size() > kMaxValueData) {
     *error = "value '" + value.name + "' of '" + keyPath + "' holds more than " +
@@ -332,7 +367,7 @@ bool WriteValue(const Value& value, const std::string& keyPath, std::FILE* out,
     if (line.size() + text.size() <= kMaxLine) {
       line += text;
       line += "\r\n";
-      return std::fwrite(line.data(), 1, line.size(), out) == line.size();
+      return out.Put(line);
     }
   }
   if (line.size() + 16 > kMaxLine) {
@@ -345,7 +380,7 @@ bool WriteValue(const Value& value, const std::string& keyPath, std::FILE* out,
     char text[24];
     std::snprintf(text, sizeof text, "dword:%08x\r\n", v);
     line += text;
-    return std::fwrite(line.data(), 1, line.size(), out) == line.size();
+    return out.Put(line);
   }
   line += value.type == REG_BINARY ? "hex:" : "hex(" + HexDigits(value.type) + "):";
   for (size_t i = 0; i < value.data.size(); ++i) {
@@ -353,18 +388,18 @@ bool WriteValue(const Value& value, const std::string& keyPath, std::FILE* out,
     std::snprintf(piece, sizeof piece, i + 1 < value.data.size() ? "%02x," : "%02x", value.data[i]);
     if (line.size() + 3 > kHexColumns) {
       line += "\\\r\n";
-      if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) return false;
+      if (!out.Put(line)) return false;
       line = "  ";
     }
     line += piece;
   }
   line += "\r\n";
-  return std::fwrite(line.data(), 1, line.size(), out) == line.size();
+  return out.Put(line);
 }
 
 // Writes the tree below `top` without recursion: one frame per level of the
 // key being written, the path shared by all of them.
-std::string WriteTree(HKEY top, const std::string& topPath, std::FILE* out) {
+std::string WriteTree(HKEY top, const std::string& topPath, ExportOutput& out) {
   struct Frame {
     ScopedKey owned;  // none for `top`, which the caller owns
     HKEY key;
@@ -384,11 +419,11 @@ std::string WriteTree(HKEY top, const std::string& topPath, std::FILE* out) {
         return false;
       }
       const std::string line = "[" + path + "]\r\n";
-      if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) return false;
+      if (!out.Put(line)) return false;
       for (const Value& value : values) {
         if (!WriteValue(value, path, out, &error)) return false;
       }
-      if (std::fputs("\r\n", out) < 0) return false;
+      if (!out.Put("\r\n")) return false;
     }
     frames.push_back(std::move(frame));
     return true;
@@ -512,12 +547,16 @@ std::string ExportKey(const std::string& keyText, const std::string& file) {
   const bool direct = stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
   std::string written = file;
   std::FILE* out = nullptr;
+  int openError = 0;  // of the call that failed to give a file
   if (direct) {
     out = std::fopen(file.c_str(), "wb");
+    if (out == nullptr) openError = errno;
   } else {
     written = file + ".kovoreg-XXXXXX";
     const int fd = mkostemp(written.data(), O_CLOEXEC);
-    if (fd >= 0) {
+    if (fd < 0) {
+      openError = errno;
+    } else {
       fchmod(
           fd, 0666 & ~[] {
             const mode_t mask = umask(0);
@@ -525,25 +564,31 @@ std::string ExportKey(const std::string& keyText, const std::string& file) {
             return mask;
           }());
       out = fdopen(fd, "wb");
-      if (out == nullptr) close(fd);
+      if (out == nullptr) {
+        openError = errno;
+        close(fd);
+      }
     }
   }
   if (out == nullptr) {
     key.Reset();
-    return "cannot write '" + file + "': " + std::strerror(errno);
+    return "cannot write '" + file + "': " + std::strerror(openError);
   }
+  ExportOutput output(out);
   std::string error;
-  if (std::fprintf(out, "%s\r\n\r\n", kHeader) < 0) error = "write failed";
-  if (error.empty()) error = WriteTree(key.get(), path->Full(), out);
+  if (!output.Put(std::string(kHeader) + "\r\n\r\n")) error = "write failed";
+  if (error.empty()) error = WriteTree(key.get(), path->Full(), output);
   key.Reset();
-  const int savedErrno = errno;
-  if (std::fclose(out) != 0 && error.empty()) error = "write failed";
-  if (error.empty() && !direct && std::rename(written.c_str(), file.c_str()) != 0)
+  if (!output.Close() && error.empty()) error = "write failed";
+  int cause = output.error();
+  if (error.empty() && !direct && std::rename(written.c_str(), file.c_str()) != 0) {
+    cause = errno;
     error = "write failed";
+  }
   if (!error.empty()) {
     if (!direct) std::remove(written.c_str());
     if (error == "write failed")
-      return "cannot write '" + file + "': " + std::strerror(savedErrno != 0 ? savedErrno : EIO);
+      return "cannot write '" + file + "': " + std::strerror(cause != 0 ? cause : EIO);
     return error;
   }
   return "";
