@@ -730,5 +730,23 @@ TEST_F(ConversionWalkerTest, ASecondStreamHeaderInOneStreamListDeclaresNothing) 
   }
 }
 
+// Only the first header list describes the file; a second one is kept as it
+// is. One that declares no stream leaves every frame chunk a frame.
+TEST_F(ConversionWalkerTest, OnlyTheFirstHeaderListDescribesTheFile) {
+  fixture::MainHeader main;
+  main.dwTotalFrames = 7;
+  const Bytes frame = TestImage{}.Bytes_();
+  // No movie size: the input is damaged, so the output's counts are rebuilt.
+  const Bytes input = fixture::Serialize(Riff(
+      "AVI ", {List("hdrl", {Chunk("avih", main.Serialize())}), HeaderList(),
+               fixture::Claiming(List("movi", {Chunk("00dc", frame), Chunk("01dc", frame)}), 0)}));
+  const std::vector<ParsedChunk> out = Parse(Convert(input, FieldMode::kKeep, "QX63"));
+  std::vector<uint32_t> totals;
+  for (const ParsedChunk& c : out) {
+    if (c.id == "avih") totals.push_back(platform::ReadLE32(c.payload.data() + 16));
+  }
+  EXPECT_EQ(totals, (std::vector<uint32_t>{2, 3})) << "rebuilt, then kept as it was";
+}
+
 }  // namespace
 }  // namespace convert

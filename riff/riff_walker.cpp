@@ -58,6 +58,7 @@ int RiffWalker::Walk(RiffFile& file) {
   scanner_.SetStreamCount(0);
   scanner_.Reset();
   totalFromOdml_ = false;
+  headerList_ = -1;
   const auto endedEarly = [&] {
     inputEndedEarly_ = true;
     recovery_.endedEarly = true;
@@ -310,9 +311,13 @@ bool RiffWalker::PictureGoesOnTo(RiffFile& file, const ChunkRecord& frame, int64
 void RiffWalker::NoteChunk(const ChunkRecord& chunk, const ChunkRecord* parent, RiffFile& file) {
   frameCounted_ = false;
   if (parent == nullptr) return;
-  // Only the first form's headers describe the file.
+  // Only the first header list of the first form describes the file.
   const bool firstForm = formCount_ == 1;
-  if (chunk.IsListOf(FourCC("strl")) && parent->IsListOf(FourCC("hdrl")) && firstForm) {
+  if (chunk.IsListOf(FourCC("hdrl")) && firstForm && headerList_ < 0) {
+    headerList_ = chunk.dataOffset;
+  }
+  const bool inHeaderList = parent->IsListOf(FourCC("hdrl")) && parent->dataOffset == headerList_;
+  if (chunk.IsListOf(FourCC("strl")) && inHeaderList) {
     scanner_.SetStreamCount(scanner_.streamCount() + 1);
     recovery_.streamsDeclared = scanner_.streamCount();
   } else if (chunk.IsFrame() && InMovieList() && scanner_.IsMovieId(chunk.ckid) &&
@@ -323,14 +328,14 @@ void RiffWalker::NoteChunk(const ChunkRecord& chunk, const ChunkRecord* parent, 
     ++recovery_.framesFound;
     if (firstForm) ++recovery_.framesInFirstForm;
     frameCounted_ = true;
-  } else if (chunk.ckid == FourCC("avih") && parent->IsListOf(FourCC("hdrl")) && !totalFromOdml_ &&
-             chunk.cksize >= kTotalFramesOffset + 4 && firstForm) {
+  } else if (chunk.ckid == FourCC("avih") && inHeaderList && !totalFromOdml_ &&
+             recovery_.framesClaimed < 0 && chunk.cksize >= kTotalFramesOffset + 4) {
     uint8_t total[4];
     if (file.PeekAt(chunk.dataOffset + kTotalFramesOffset, total, 4) == 4) {
       recovery_.framesClaimed = platform::ReadLE32(total);
       recovery_.claimCountsFirstForm = true;
     }
-  } else if (chunk.IsListOf(FourCC("odml")) && parent->IsListOf(FourCC("hdrl")) && firstForm) {
+  } else if (chunk.IsListOf(FourCC("odml")) && inHeaderList && !totalFromOdml_) {
     // The frame total of every form, read here since not every walker
     // enters the list.
     ChunkRecord header;

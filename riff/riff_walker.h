@@ -138,6 +138,7 @@ class RiffWalker {
   ChunkScanner scanner_;
   WalkRecovery recovery_;
   bool totalFromOdml_ = false;
+  int64_t headerList_ = -1;    // data offset of the first form's first "hdrl"
   bool frameCounted_ = false;  // the chunk being walked counts as a frame
   const std::string* fileName_ = nullptr;
   int status_ = kStatusOk;

@@ -108,6 +108,9 @@ bool RiffWriter::BeginChunk(const ChunkRecord& record, bool isFrame) {
     if (!created) return Fail();
     listStack_.push_back({*created, -1});
     openChunk_ = listStack_.back();
+    if (record.fccType == FourCC("hdrl") && headerList_ < 0 && formCount_ == 1) {
+      headerList_ = created->dataOffset;
+    }
     if (record.fccType == FourCC("movi") && !moviOpen_) {
       moviOpen_ = true;
       listStack_.back().movie = true;
@@ -284,7 +287,7 @@ void RiffWriter::ResetState() {
   frameChunks_ = 0;
   streams_.clear();
   openDml_ = OpenDmlIndex();
-  mainHeaderOffset_ = odmlHeaderOffset_ = lastStreamList_ = -1;
+  mainHeaderOffset_ = odmlHeaderOffset_ = lastStreamList_ = headerList_ = -1;
   formStart_ = 0;
   formCount_ = 0;
   firstFormFrames_ = 0;
@@ -299,17 +302,17 @@ bool RiffWriter::IsMovieList(const OpenChunk& list) const {
 }
 
 void RiffWriter::NoteHeader(const ChunkRecord& created, const void* bytes, size_t count) {
-  // Only the first form's headers describe the file.
-  if (listStack_.empty() || formCount_ != 1) return;
+  // Only the first header list describes the file.
+  if (listStack_.empty() || headerList_ < 0) return;
   const ChunkRecord& parent = listStack_.back().record;
   // A header too short to hold the field patched at the end is never
   // patched: the bytes after it belong to other chunks.
-  if (created.ckid == FourCC("avih") && parent.IsListOf(FourCC("hdrl")) &&
+  if (created.ckid == FourCC("avih") && parent.dataOffset == headerList_ && mainHeaderOffset_ < 0 &&
       count >= static_cast<size_t>(kTotalFramesOffset) + 4) {
     mainHeaderOffset_ = created.dataOffset;
   } else if (created.ckid == FourCC("strh") && parent.IsListOf(FourCC("strl")) && count >= 4 &&
              listStack_.size() >= 2 &&
-             listStack_[listStack_.size() - 2].record.IsListOf(FourCC("hdrl")) &&
+             listStack_[listStack_.size() - 2].record.dataOffset == headerList_ &&
              parent.dataOffset != lastStreamList_) {
     // Only the header list declares streams, one for each stream list; a
     // stream list elsewhere, or a second header in one, declares nothing.

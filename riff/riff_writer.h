@@ -168,6 +168,7 @@ class RiffWriter {
   OpenDmlIndex openDml_;
   std::vector<StreamRecord> streams_;
   int64_t mainHeaderOffset_ = -1;  // data offset of the output's "avih"
+  int64_t headerList_ = -1;        // data offset of the first form's first "hdrl"
   int64_t lastStreamList_ = -1;    // data offset of the "strl" that declared the last stream
   int64_t odmlHeaderOffset_ = -1;  // data offset of its "dmlh"
   int64_t formStart_ = 0;
