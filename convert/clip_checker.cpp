@@ -48,7 +48,7 @@ int ClipChecker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, riff::Ri
   // An index counts the movie chunks from the first movie list that holds
   // any: one that held none before a later form does not count.
   if (parent == nullptr && chunk.IsRiff() && movieChunks_.empty()) moviBase_ = -1;
-  if (chunk.IsListOf(FourCC("movi")) && moviBase_ < 0) {
+  if (chunk.IsListOf(FourCC("movi")) && parent != nullptr && parent->IsRiff() && moviBase_ < 0) {
     moviBase_ = chunk.dataOffset;
     return result;
   }

@@ -748,5 +748,27 @@ TEST_F(ConversionWalkerTest, OnlyTheFirstHeaderListDescribesTheFile) {
   EXPECT_EQ(totals, (std::vector<uint32_t>{2, 3})) << "rebuilt, then kept as it was";
 }
 
+// A movie list inside the headers is no movie list of the form: its chunk is
+// copied, but neither counted nor indexed.
+TEST_F(ConversionWalkerTest, AMovieListInsideTheHeadersIsCopiedButNotCounted) {
+  const Bytes frame = TestImage{}.Bytes_();
+  fixture::Node headers = HeaderList();
+  headers.children.back().children.push_back(List("movi", {Chunk("00dc", frame)}));
+  // No movie size: the input is damaged, so the output's counts are rebuilt.
+  const Bytes input = fixture::Serialize(Riff(
+      "AVI ",
+      {headers, fixture::Claiming(List("movi", {Chunk("00dc", frame), Chunk("00dc", frame)}), 0)}));
+  const std::vector<ParsedChunk> out = Parse(Convert(input, FieldMode::kKeep, "QX63"));
+  EXPECT_EQ(Frames(out).size(), 3u) << "every chunk kept";
+  for (const ParsedChunk& c : out) {
+    if (c.id == "avih") {
+      EXPECT_EQ(platform::ReadLE32(c.payload.data() + 16), 2u);
+    }
+    if (c.id == "idx1") {
+      EXPECT_EQ(c.payload.size(), 2u * 16);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace convert

@@ -111,7 +111,9 @@ bool RiffWriter::BeginChunk(const ChunkRecord& record, bool isFrame) {
     if (record.fccType == FourCC("hdrl") && headerList_ < 0 && formCount_ == 1) {
       headerList_ = created->dataOffset;
     }
-    if (record.fccType == FourCC("movi") && !moviOpen_) {
+    // The form's own movie list; one nested deeper is copied as any list.
+    const bool formMovie = listStack_.size() == 2 && listStack_.front().record.IsRiff();
+    if (record.fccType == FourCC("movi") && !moviOpen_ && formMovie) {
       moviOpen_ = true;
       listStack_.back().movie = true;
       movieFillerStart_ = fillerStart;
