@@ -72,8 +72,11 @@ int RiffWalker::Walk(RiffFile& file) {
         const ChunkRecord* parent = Top();
         if (BeforeChunk(parent, file) != 0) break;
         chunk = ChunkRecord{};
+        const int64_t at = file.Position();
         if (!file.Descend(&chunk)) {
-          if (!stack_.empty()) endedEarly();
+          // Only a form that claims more than there is ended early; an
+          // empty one at the end of the file is whole.
+          if (!stack_.empty() && at < stack_.front()->PaddedEnd()) endedEarly();
           break;
         }
         if (!stack_.empty()) {

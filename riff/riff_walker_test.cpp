@@ -216,6 +216,28 @@ TEST(RiffWalker, AnInputThatShrinksEndsWhereItReallyEnds) {
   EXPECT_EQ(walker.inputEnd(), static_cast<int64_t>(walker.shrinkTo));
 }
 
+// A form ends early only where it claims more than the file holds; an empty
+// form at the end of the file (a form's header and type) is whole.
+TEST(RiffWalker, OnlyAFormThatClaimsMoreThanThereIsEndsEarly) {
+  const auto movie = List("movi", {Chunk("00dc", "ab")});
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool endedEarly;
+  } cases[] = {
+      {"whole", fixture::Serialize(Riff("AVI ", {movie})), false},
+      {"empty form last",
+       fixture::Serialize(std::vector<fixture::Node>{Riff("AVI ", {movie}), Riff("AVIX", {})}),
+       false},
+      {"cut", fixture::Cut(fixture::Serialize(Riff("AVI ", {movie})), 22), true},
+  };
+  for (const auto& c : cases) {
+    RecordingWalker walker;
+    EXPECT_EQ(walker.WalkBytes(c.bytes), 1) << c.name;
+    EXPECT_EQ(walker.inputEndedEarly(), c.endedEarly) << c.name;
+  }
+}
+
 TEST(ProgressTracker, ScalesLargeFormsIntoSixteenBits) {
   fixture::ScriptedProgress progress;
   ProgressTracker tracker(&progress);
