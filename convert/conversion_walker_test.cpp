@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/clip_checker.h"
 #include "fixture/avi_headers.h"
 #include "fixture/clip.h"
 #include "fixture/riff_builder.h"
@@ -768,6 +769,29 @@ TEST_F(ConversionWalkerTest, AMovieListInsideTheHeadersIsCopiedButNotCounted) {
       EXPECT_EQ(c.payload.size(), 2u * 16);
     }
   }
+}
+
+// A stream chunk the input held after its movie list stays after the
+// output's, where no reader takes it for the list's next child: the output
+// checks sound, with the frames of the list only.
+TEST_F(ConversionWalkerTest, AStreamChunkAfterTheMovieListStaysOutsideIt) {
+  const Bytes frame = TestImage{}.Bytes_();
+  const fixture::Node form =
+      Riff("AVI ", {HeaderList(), List("movi", {Chunk("00dc", frame), Chunk("00dc", frame)})});
+  // Damage after the list, then a chunk whose header the form's size cuts.
+  const auto size = static_cast<uint32_t>(fixture::Serialize(form).size() - 8 + 16 + 4);
+  Bytes input = fixture::Serialize(fixture::Claiming(form, size));
+  input.insert(input.end(), 16, 0x01);
+  const Bytes after = fixture::Serialize(Chunk("00dc", Bytes()));
+  input.insert(input.end(), after.begin(), after.end());
+  const Bytes output = Convert(input, FieldMode::kKeep, "QX63");
+  const std::string path = (dir_ / "out.avi").string();
+  fixture::WriteFile(path, output);
+  const ClipCheck check = ClipChecker(nullptr).Check(path);
+  EXPECT_FALSE(check.recovery.StructureDamaged());
+  EXPECT_FALSE(check.recovery.CountsWrong());
+  EXPECT_EQ(check.recovery.framesFound, 2);
+  EXPECT_EQ(check.indexWrong, 0);
 }
 
 }  // namespace

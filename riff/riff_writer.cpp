@@ -121,6 +121,13 @@ bool RiffWriter::BeginChunk(const ChunkRecord& record, bool isFrame) {
     }
     return true;
   }
+  // A stream chunk that the input held outside its movie list stays outside
+  // the output's: a filler keeps it from reading as the list's next child.
+  if (listStack_.size() == 1 && file_->Position() == movieEndedAt_ &&
+      OpenDmlIndex::StreamOf(id) >= 0) {
+    std::optional<ChunkRecord> junk = file_->CreateChunk(FourCC("JUNK"));
+    if (!junk || !file_->Ascend(&*junk)) return Fail();
+  }
   const bool inRecList = !listStack_.empty() && listStack_.back().record.IsListOf(FourCC("rec "));
   if (isFrame && record.IsFrame() && !inRecList) alignNext_ = true;
   if (alignNext_ && !file_->PadWithJunk(0)) return Fail();
@@ -241,11 +248,13 @@ bool RiffWriter::EndList() {
   if (listStack_.empty()) return false;
   OpenChunk list = listStack_.back();
   listStack_.pop_back();
-  if (IsMovieList(list)) moviOpen_ = false;
+  const bool movie = IsMovieList(list);
+  if (movie) moviOpen_ = false;
   if (list.record.IsRiff() && formCount_ == 1) NoteFirstFormFrames();
   // A form that ends with nothing indexed leaves the base to the next.
   if (list.record.IsRiff() && indexEntries_.empty()) moviBaseSet_ = false;
   if (!file_->Ascend(&list.record)) return Fail();
+  if (movie) movieEndedAt_ = file_->Position();
   if (list.indexEntry >= 0 && static_cast<size_t>(list.indexEntry) < indexEntries_.size()) {
     IndexEntry& entry = indexEntries_[static_cast<size_t>(list.indexEntry)];
     entry.dwChunkLength = static_cast<uint32_t>(file_->Position() - ChunkRecord::kHeaderSize -
@@ -286,6 +295,7 @@ bool RiffWriter::FinishForms() {
 
 void RiffWriter::ResetState() {
   alignNext_ = indexing_ = moviOpen_ = moviBaseSet_ = false;
+  movieEndedAt_ = -1;
   frameChunks_ = 0;
   streams_.clear();
   openDml_ = OpenDmlIndex();

@@ -163,6 +163,7 @@ class RiffWriter {
   std::vector<IndexEntry> indexEntries_;
   int64_t moviBase_ = 0;
   bool moviBaseSet_ = false;      // the form's first movie list set moviBase_
+  int64_t movieEndedAt_ = -1;     // where the last movie list ended
   int64_t movieFillerStart_ = 0;  // where the filler before the movie list begins
   FormLayout layout_;
   OpenDmlIndex openDml_;
