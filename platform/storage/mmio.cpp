@@ -445,6 +445,28 @@ int64_t mmioPeek(HMMIO handle, int64_t offset, void* destination, size_t count, 
     std::memcpy(destination, handle->buffer.get() + (offset - handle->bufferStart), count);
     return static_cast<int64_t>(count);
   }
+  // A look a little ahead of a reader (the header after the chunk it is
+  // about to read) fills the buffer from the reader's position through it:
+  // the chunk's own read then finds its bytes there, and the look costs no
+  // call of its own.
+  const int64_t through = offset + static_cast<int64_t>(count) - handle->position;
+  if (!handle->writeBehind && handle->dirtyEnd == handle->dirtyBegin &&
+      offset >= handle->position && through <= static_cast<int64_t>(handle->bufferSize)) {
+    const size_t want = std::min(handle->bufferSize, static_cast<size_t>(through) + kReadAhead);
+    const int64_t n = handle->storage->ReadAt(handle->position, handle->buffer.get(), want);
+    if (n < 0) {
+      handle->bufferLength = 0;
+      Report(error, static_cast<int>(-n));
+      return -1;
+    }
+    handle->bufferStart = handle->position;
+    handle->bufferLength = static_cast<size_t>(n);
+    const int64_t got =
+        std::clamp<int64_t>(n - (offset - handle->position), 0, static_cast<int64_t>(count));
+    std::memcpy(destination, handle->buffer.get() + (offset - handle->position),
+                static_cast<size_t>(got));
+    return got;
+  }
   int failure = handle->Flush();
   if (failure == 0) failure = handle->Settle();
   if (failure != 0) {

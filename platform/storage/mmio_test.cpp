@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "fixture/test_support.h"
@@ -127,6 +129,39 @@ TEST(Mmio, LargeTransfersAndSeeksAcrossTheBufferKeepBytesExact) {
   EXPECT_EQ(mmioSize(h), static_cast<int64_t>(big.size()));
   ASSERT_EQ(mmioClose(h, 0), MMSYSERR_NOERROR);
   EXPECT_EQ(data, big);
+}
+
+// A reader looks at the header after each chunk before it reads the chunk:
+// every look and every read sees the file's bytes, up to its end, and bytes
+// written but not yet stored are seen too.
+TEST(Mmio, LooksAheadOfTheReaderSeeTheFilesBytes) {
+  std::vector<uint8_t> data(10 * 50000 + 7);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 13 + i / 251);
+  const std::vector<uint8_t> original = data;
+  HMMIO h = OpenMemory(&data);
+  std::vector<uint8_t> piece(50000);
+  for (size_t at = 0; at < original.size(); at += piece.size()) {
+    uint8_t header[12] = {};
+    const size_t next = at + piece.size();
+    const int64_t seen = mmioPeek(h, static_cast<int64_t>(next), header, sizeof header);
+    const size_t expected =
+        next < original.size() ? std::min<size_t>(12, original.size() - next) : 0;
+    ASSERT_EQ(seen, static_cast<int64_t>(expected)) << at;
+    EXPECT_TRUE(std::equal(header, header + expected, original.begin() + static_cast<long>(next)));
+    const int64_t got = mmioRead(h, piece.data(), static_cast<int64_t>(piece.size()));
+    const size_t want = std::min(piece.size(), original.size() - at);
+    ASSERT_EQ(got, static_cast<int64_t>(want)) << at;
+    EXPECT_TRUE(std::equal(piece.begin(), piece.begin() + static_cast<long>(want),
+                           original.begin() + static_cast<long>(at)))
+        << at;
+  }
+  ASSERT_EQ(mmioSeek(h, 0, SEEK_FROM_START), 0);
+  ASSERT_EQ(mmioWrite(h, "written", 7), 7);
+  ASSERT_EQ(mmioSeek(h, 0, SEEK_FROM_START), 0);
+  char back[7] = {};
+  EXPECT_EQ(mmioPeek(h, 0, back, sizeof back), 7);
+  EXPECT_EQ(std::string(back, sizeof back), "written");
+  ASSERT_EQ(mmioClose(h, 0), MMSYSERR_NOERROR);
 }
 
 TEST(Mmio, AFullDiskIsReportedNotSwallowed) {
