@@ -452,8 +452,8 @@ int64_t mmioPeek(HMMIO handle, int64_t offset, void* destination, size_t count, 
   const int64_t through = offset + static_cast<int64_t>(count) - handle->position;
   if (!handle->writeBehind && handle->dirtyEnd == handle->dirtyBegin &&
       offset >= handle->position && through <= static_cast<int64_t>(handle->bufferSize)) {
-    const size_t want = std::min(handle->bufferSize, static_cast<size_t>(through) + kReadAhead);
-    const int64_t n = handle->storage->ReadAt(handle->position, handle->buffer.get(), want);
+    const int64_t n =
+        handle->storage->ReadAt(handle->position, handle->buffer.get(), handle->bufferSize);
     if (n < 0) {
       handle->bufferLength = 0;
       Report(error, static_cast<int>(-n));
