@@ -76,6 +76,12 @@ std::string FillNumbers(int id, int languageBase, std::initializer_list<int64_t>
 
 }  // namespace
 
+std::vector<JobFailure> WordedFailures() {
+  std::vector<JobFailure> failures;
+  for (const FailureWords& words : kFailureWords) failures.push_back(words.failure);
+  return failures;
+}
+
 std::string FillNumbers(int id, int languageBase, const std::string& name,
                         std::initializer_list<int64_t> numbers) {
   const char* text = LoadString(id + languageBase);

@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "convert/conversion_job.h"
 #include "riff/walk_recovery.h"
 
 namespace ui {
 
+// Every failure that has its words (a box and a line), in the table's order.
+std::vector<convert::JobFailure> WordedFailures();
 // The message box of a failed run: the failure's text naming the file, then
 // the system's reason after a blank line.
 std::string JobFailureMessage(const convert::JobResult& result, const std::string& input,

@@ -439,4 +439,11 @@ const char* LoadString(int id) {
   return found != end && found->id == id ? found->text : nullptr;
 }
 
+std::vector<int> StringIds() {
+  std::vector<int> ids;
+  ids.reserve(std::size(kStrings));
+  for (const Entry& entry : kStrings) ids.push_back(entry.id);
+  return ids;
+}
+
 }  // namespace ui

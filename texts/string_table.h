@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "convert/job_messages.h"
 
@@ -103,16 +104,19 @@ enum StringId : int {
   kIndexWrong = 292,  // entries that point at no chunk
   kNoIndex = 293,
   // The check of a file: its verdict ("%s" the file) and the details.
-  kCheckSound = 294,     // frames
-  kCheckDamaged = 295,   // the account follows
+  kCheckSound = 294,      // frames
+  kCheckDamaged = 295,    // the account follows
   kSizeRepairedAt = 296,  // chunk start, what the file says, what the bytes show
   kDamagedFrameAt = 297,  // frame number (from 0)
-  kModeText = 300,  // 300 + mode number (convert::kModes)
+  kModeText = 300,        // 300 + mode number (convert::kModes)
 };
 
 // The text of `id` (identifier + language base), or none when there is no
 // such text. UTF-8.
 const char* LoadString(int id);
+// Every identifier the table holds, each language's own, in the table's
+// order (ascending, which LoadString's search relies on).
+std::vector<int> StringIds();
 
 // The string id (English) that words the system error number `error`.
 int ReasonId(int error);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -145,24 +148,45 @@ TEST(StringTable, EveryLanguageHasItsTexts) {
   EXPECT_EQ(LoadString(207), nullptr);
   EXPECT_STREQ(DialogText(kMainLayout + kFrenchBase, 1000), "&Démarrage");
   EXPECT_STREQ(DialogText(kAboutLayout + kGermanBase, kCaption), "Zu Ihrer Information");
-  for (int base : {kEnglishBase, kGermanBase, kFrenchBase}) {
-    for (int id :
-         {101, 201, 202, 203, 204, 205, 206, 208, 209, 210, 211, 212, 213, 214, 215, 216, 217,
-          218, 219, 220, 221, 222, 223, 224, 300, 301, 302, 303, 304, 305, 20,  21,  22}) {
-      EXPECT_NE(LoadString(id + base), nullptr) << id + base;
+}
+
+// The conversions a text takes ("%s", "%4d", "%.2lf", "%r" ...), in order.
+std::vector<std::string> Conversions(const char* text) {
+  std::vector<std::string> conversions;
+  for (const char* at = text; *at != '\0'; ++at) {
+    if (*at != '%') continue;
+    const size_t length = std::strspn(at + 1, "-+ #0123456789.l") + 2;
+    conversions.emplace_back(at, std::min(length, std::strlen(at)));
+    at += conversions.back().size() - 1;
+  }
+  return conversions;
+}
+
+// Each text the table holds, in whatever language, is there in all three,
+// taking the same conversions as the English one, so a translation fills in
+// what the English text does.
+TEST(StringTable, EveryTextIsInEveryLanguageWithTheSameConversions) {
+  EXPECT_EQ(Conversions("%4d of %.2lf [%%] %s%c"),
+            (std::vector<std::string>{"%4d", "%.2lf", "%%", "%s", "%c"}));
+  const std::vector<int> ids = StringIds();
+  ASSERT_GT(ids.size(), 3u * 50u);  // far from an empty table
+  // LoadString searches the table, so it must be in ascending order.
+  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "an identifier twice";
+  for (const int id : ids) {
+    const int base = id / 1000 * 1000;
+    ASSERT_TRUE(base == kEnglishBase || base == kGermanBase || base == kFrenchBase) << id;
+    const char* english = LoadString(id - base);
+    ASSERT_NE(english, nullptr) << id - base << " (the English of " << id << ")";
+    for (const int other : {kEnglishBase, kGermanBase, kFrenchBase}) {
+      const char* text = LoadString(id - base + other);
+      ASSERT_NE(text, nullptr) << id - base + other << " (beside " << id << ")";
+      EXPECT_EQ(Conversions(text), Conversions(english)) << id - base + other << ": " << text;
     }
   }
 }
 
-TEST(StringTable, ProgramTextsAndSystemReasonsInEveryLanguage) {
-  for (int base : {kEnglishBase, kGermanBase, kFrenchBase}) {
-    for (int id = kCannotCreateTemporary; id <= kStoppedLine; ++id) {
-      EXPECT_NE(LoadString(id + base), nullptr) << id + base;
-    }
-    for (int id = kReasonDenied; id <= kReasonOther; ++id) {
-      EXPECT_NE(LoadString(id + base), nullptr) << id + base;
-    }
-  }
+TEST(StringTable, SystemReasonsInTheTablesWords) {
   const struct {
     int error;
     int base;
@@ -184,27 +208,37 @@ TEST(StringTable, ProgramTextsAndSystemReasonsInEveryLanguage) {
 // the file it is about; the desktop and the command line word it alike.
 TEST(JobTexts, EveryFailureIsWordedInEveryLanguage) {
   using convert::JobFailure;
-  const struct {
-    JobFailure failure;
+  // What each failure comes with and which file it is about. Every worded
+  // failure must be here, so a new one is not left untested.
+  struct Expected {
     int error;
     bool namesInput;
-  } failures[] = {
-      {JobFailure::kNotReadable, 0, true},
-      {JobFailure::kAlreadyBoardFlavour, 0, true},
-      {JobFailure::kUnusableDestination, EISDIR, false},
-      {JobFailure::kCannotOpenInput, ENOENT, true},
-      {JobFailure::kOutOfMemory, 0, true},
-      {JobFailure::kCannotCreateOutput, EACCES, false},
-      {JobFailure::kCannotWriteOutput, ENOSPC, false},
-      {JobFailure::kCannotCommit, EXDEV, false},
-      {JobFailure::kInputChanged, 0, true},
-      {JobFailure::kInputRefused, 0, true},
   };
+  const std::map<JobFailure, Expected> expected = {
+      {JobFailure::kNotReadable, {0, true}},
+      {JobFailure::kAlreadyBoardFlavour, {0, true}},
+      {JobFailure::kUnusableDestination, {EISDIR, false}},
+      {JobFailure::kCannotOpenInput, {ENOENT, true}},
+      {JobFailure::kOutOfMemory, {0, true}},
+      {JobFailure::kCannotCreateOutput, {EACCES, false}},
+      {JobFailure::kCannotWriteOutput, {ENOSPC, false}},
+      {JobFailure::kCannotCommit, {EXDEV, false}},
+      {JobFailure::kInputChanged, {0, true}},
+      {JobFailure::kInputRefused, {0, true}},
+      {JobFailure::kNoFrames, {0, true}},
+  };
+  const std::vector<JobFailure> worded = WordedFailures();
+  EXPECT_EQ(worded.size(), expected.size()) << "an expected failure without words";
+  EXPECT_EQ(std::count(worded.begin(), worded.end(), JobFailure::kNone), 0);
   for (int base : {kEnglishBase, kGermanBase, kFrenchBase}) {
-    for (const auto& f : failures) {
+    for (const JobFailure failure : worded) {
+      const auto found = expected.find(failure);
+      ASSERT_NE(found, expected.end())
+          << "no expectation for failure " << static_cast<int>(failure);
+      const Expected& f = found->second;
       convert::JobResult result;
       result.outcome = convert::JobOutcome::kFailed;
-      result.failure = f.failure;
+      result.failure = failure;
       result.error = f.error;
       result.text = "a frame of 4 GiB";
       const std::string name = f.namesInput ? "in.avi" : "out.avi";
@@ -217,6 +251,9 @@ TEST(JobTexts, EveryFailureIsWordedInEveryLanguage) {
       }
       const std::string box = JobFailureMessage(result, "in.avi", "out.avi", base);
       EXPECT_NE(box.find(name), std::string::npos) << base << ": " << box;
+      if (f.error != 0) {
+        EXPECT_NE(box.find(ReasonText(f.error, base)), std::string::npos) << box;
+      }
     }
   }
   convert::JobResult folder;
