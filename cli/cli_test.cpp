@@ -127,7 +127,7 @@ bool TemporaryFilesLeft(const fs::path& dir) {
 TEST_F(CliTest, EveryModeWritesWhatAnOutsideDecoderAccepts) {
   fixture::WriteFile((dir_ / "board.avi").string(), Clip("QX62"));
   fixture::WriteFile((dir_ / "standard.avi").string(), Clip("QX63"));
-  const bool haveFfmpeg = fixture::HasProgram("ffmpeg");
+  const bool haveFfmpeg = fixture::HasProgram("ffmpeg") && fixture::HasProgram("ffprobe");
   const struct {
     const char* mode;
     const char* input;
@@ -155,6 +155,7 @@ TEST_F(CliTest, EveryModeWritesWhatAnOutsideDecoderAccepts) {
   EXPECT_EQ(fixture::ReadText((dir_ / "five.txt").string()),
             fixture::ReadText((dir_ / "map.txt").string()));
   EXPECT_FALSE(TemporaryFilesLeft(dir_));
+  if (!haveFfmpeg) GTEST_SKIP() << "no ffmpeg";
 }
 
 TEST_F(CliTest, ChecksRefuseOrAskBeforeAnythingIsWritten) {
@@ -257,11 +258,10 @@ TEST_F(CliTest, InputsThatWouldComeOutShortAreToldPlainly) {
   EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_NE(outcome.err.find("'cut.avi' ends early"), std::string::npos) << outcome.err;
   EXPECT_TRUE(fs::exists(dir_ / "out.avi"));
-  if (fixture::HasProgram("ffmpeg")) {
-    EXPECT_EQ(
-        fixture::Shell("ffmpeg -v error -i '" + (dir_ / "out.avi").string() + "' -f null - 2>&1"),
-        "");
-  }
+  if (!fixture::HasProgram("ffmpeg")) GTEST_SKIP() << "no ffmpeg";
+  EXPECT_EQ(
+      fixture::Shell("ffmpeg -v error -i '" + (dir_ / "out.avi").string() + "' -f null - 2>&1"),
+      "");
 }
 
 TEST_F(CliTest, ClassifyAndInfoShowWhatTheHeadersSay) {

@@ -409,14 +409,13 @@ TEST_F(ConversionWalkerTest, TruncatedInputEndsAsAValidShorterFile) {
   const size_t strh = text.find("strh") + 8;
   EXPECT_EQ(platform::ReadLE32(output.data() + strh + 32), frames);
   EXPECT_NE(text.find("idx1"), std::string::npos);
-  if (fixture::HasProgram("ffprobe")) {
-    const std::string path = (dir_ / "cut-out.avi").string();
-    fixture::WriteFile(path, output);
-    EXPECT_EQ(fixture::Shell("ffprobe -v error -select_streams v -show_entries stream=nb_frames "
-                             "-of csv=p=0 '" +
-                             path + "'"),
-              std::to_string(frames) + "\n");
-  }
+  if (!fixture::HasProgram("ffprobe")) GTEST_SKIP() << "no ffprobe";
+  const std::string path = (dir_ / "cut-out.avi").string();
+  fixture::WriteFile(path, output);
+  EXPECT_EQ(fixture::Shell("ffprobe -v error -select_streams v -show_entries stream=nb_frames "
+                           "-of csv=p=0 '" +
+                           path + "'"),
+            std::to_string(frames) + "\n");
 }
 
 // Files of several RIFF forms, as capture tools write past 1 GiB, and
@@ -460,6 +459,7 @@ TEST_F(Forms, EveryFormOfAnOpenDmlInputIsConvertedIntoOneForm) {
   fixture::WriteFile((dir_ / "odml.avi").string(), fixture::OpenDmlClip(spec, 30000));
   fixture::WriteFile((dir_ / "plain.avi").string(),
                      fixture::Serialize(fixture::MotionJpegClip(spec)));
+  const bool haveFfmpeg = fixture::HasProgram("ffmpeg") && fixture::HasProgram("ffprobe");
   for (const FieldMode mode : {FieldMode::kToStandard, FieldMode::kStill, FieldMode::kFirstTwice}) {
     ASSERT_TRUE(ConvertFile("odml.avi", "out.avi", mode));
     EXPECT_TRUE(layout_.joinForms);
@@ -474,11 +474,12 @@ TEST_F(Forms, EveryFormOfAnOpenDmlInputIsConvertedIntoOneForm) {
     EXPECT_EQ(Count(out, "00dc"), 20u + 20u);  // the chunks and their index entries
     const size_t avih = out.find("avih") + 8;
     EXPECT_EQ(platform::ReadLE32(reinterpret_cast<const uint8_t*>(out.data()) + avih + 16), 20u);
-    if (!fixture::HasProgram("ffmpeg")) continue;
+    if (!haveFfmpeg) continue;
     EXPECT_EQ(FrameCount("out.avi"), "20\n");
     // The fields pair across the input's form boundaries as within one form.
     EXPECT_EQ(Packets("out.avi"), Packets("plain-out.avi"));
   }
+  if (!haveFfmpeg) GTEST_SKIP() << "no ffmpeg";
 }
 
 TEST_F(Forms, AnOutputTooLargeForOneFormGoesOnInOpenDmlForms) {
@@ -509,7 +510,13 @@ TEST_F(Forms, AnOutputTooLargeForOneFormGoesOnInOpenDmlForms) {
     EXPECT_LE(size, 40000u + 4096u);
     at += 8 + size + (size & 1);
   }
-  if (!fixture::HasProgram("ffmpeg")) return;
+  // Our own OpenDML output converts back into one form.
+  ASSERT_TRUE(ConvertFile("odml.avi", "back.avi", FieldMode::kToBoard));
+  EXPECT_EQ(Count(Text("back.avi"), "RIFF"), 1u);
+
+  if (!fixture::HasProgram("ffmpeg") || !fixture::HasProgram("ffprobe")) {
+    GTEST_SKIP() << "no ffmpeg";
+  }
   EXPECT_EQ(
       fixture::Shell("ffmpeg -v error -i '" + (dir_ / "odml.avi").string() + "' -f null - 2>&1"),
       "");
@@ -519,9 +526,6 @@ TEST_F(Forms, AnOutputTooLargeForOneFormGoesOnInOpenDmlForms) {
   const std::string audio = " -map 0:a -c copy -f md5 - 2>/dev/null";
   EXPECT_EQ(fixture::Shell("ffmpeg -v error -i '" + (dir_ / "odml.avi").string() + "'" + audio),
             fixture::Shell("ffmpeg -v error -i '" + (dir_ / "one.avi").string() + "'" + audio));
-  // And our own OpenDML output converts back into one form.
-  ASSERT_TRUE(ConvertFile("odml.avi", "back.avi", FieldMode::kToBoard));
-  EXPECT_EQ(Count(Text("back.avi"), "RIFF"), 1u);
   EXPECT_EQ(FrameCount("back.avi"), "30\n");
 }
 
@@ -574,7 +578,9 @@ TEST_F(ConversionWalkerTest, RoundTripGivesTheStartingImagesOneFrameLate) {
     const Bytes b(original.begin() + static_cast<long>(split), original.end());
     EXPECT_EQ(frames[k].payload, Concat({Padded(a, true), Padded(b, false)})) << "frame " << k;
   }
-  if (!fixture::HasProgram("ffmpeg")) GTEST_SKIP() << "no ffmpeg";
+  if (!fixture::HasProgram("ffmpeg") || !fixture::HasProgram("ffprobe")) {
+    GTEST_SKIP() << "no ffmpeg";
+  }
   fixture::WriteFile((dir_ / "standard.avi").string(), standard);
   fixture::WriteFile((dir_ / "board.avi").string(), board);
   for (const char* name : {"standard.avi", "board.avi"}) {

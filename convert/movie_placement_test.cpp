@@ -213,7 +213,9 @@ TEST(MoviePlacement, OutsideReadersDecodeEveryFrame) {
       std::distance(fs::directory_iterator(dir / "frames"), fs::directory_iterator());
   EXPECT_EQ(decoded, shape.frames) << "frames GStreamer decoded";
 
-  if (!fixture::HasProgram("ffmpeg")) return;
+  if (!fixture::HasProgram("ffmpeg") || !fixture::HasProgram("ffprobe")) {
+    GTEST_SKIP() << "no ffmpeg";
+  }
   EXPECT_EQ(fixture::Shell("ffmpeg -v error -i " + quoted + " -f null - 2>&1"), "");
   EXPECT_EQ(fixture::Shell("ffprobe -v error -select_streams v -count_packets -show_entries "
                            "stream=nb_read_packets -of csv=p=0 " +

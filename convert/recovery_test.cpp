@@ -305,7 +305,7 @@ TEST_P(Recovery, OutputIsSoundAndKeepsWhatTheDamageLeft) {
   EXPECT_LE(frames, report.frames);
   if (c.shape->audio) ExpectAudioKept(fixture::ReadAviStrictly(good), report, avi);
 
-  if (!fixture::HasProgram("ffmpeg")) return;
+  if (!fixture::HasProgram("ffmpeg")) GTEST_SKIP() << "no ffmpeg";
   const int inputDecoded = Decode(input).frames;
   EXPECT_GE(frames, inputDecoded) << "frames ffmpeg decodes from the damaged input";
   const Decoded decoded = Decode(output);
