@@ -1,15 +1,13 @@
 #include "converter-ui/frame_picture.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "fixture/clip.h"
 #include "fixture/jpeg_field.h"
 #include "fixture/riff_builder.h"
+#include "fixture/test_support.h"
 
 namespace ui {
 namespace {
@@ -29,12 +27,7 @@ std::vector<uint8_t> Row(const Picture& p, int y) {
 
 class FramePictureTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/clipmill-picture-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { (void)std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void SetUp() override { dir_ = fixture::FreshTestFolder("picture").string(); }
   std::string dir_;
 };
 
