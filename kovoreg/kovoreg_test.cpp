@@ -325,21 +325,29 @@ TEST_F(KovoregTest, AWriterKilledMidwayLeavesTheStoreWhole) {
     _exit(127);
   }
   // Kill it once its writes have begun, in the middle of the file: its
-  // transaction has spilled into the write-ahead log by then.
+  // transaction has spilled into the write-ahead log by then. The import
+  // writes about 6 MB, so it is still writing when the log passes 2 MiB;
+  // the wait is for the log, however long the writer takes.
   const std::string wal = platform::UserRegistryPath() + "-wal";
+  constexpr uintmax_t kLogBeforeKill = 2u << 20;
   int status = 0;
   bool finished = false;
-  for (int waited = 0; waited < 5000 && !finished; ++waited) {
+  uintmax_t logSize = 0;
+  while (!finished) {
     std::error_code error;
-    const auto size = fs::file_size(wal, error);
-    if (!error && size > (2u << 20)) break;
+    const uintmax_t size = fs::file_size(wal, error);
+    if (!error) logSize = size;
+    if (logSize > kLogBeforeKill) break;
     finished = waitpid(writer, &status, WNOHANG) == writer;
-    usleep(1000);
+    if (!finished) usleep(1000);
   }
-  ASSERT_FALSE(finished) << "the import finished before it was killed";
-  kill(writer, SIGKILL);
-  waitpid(writer, &status, 0);
-  EXPECT_TRUE(WIFSIGNALED(status));
+  ASSERT_FALSE(finished) << "the import finished before it was killed; its log held " << logSize
+                         << " bytes";
+  ASSERT_GT(logSize, kLogBeforeKill) << "the writer was killed before its log spilled";
+  ASSERT_EQ(kill(writer, SIGKILL), 0);
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the import ended before the kill reached it";
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
 
   sqlite3* db = nullptr;
   ASSERT_EQ(
