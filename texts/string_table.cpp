@@ -51,9 +51,6 @@ constexpr Entry kStrings[] = {
     {234, "Cannot open:\n%s\nfor reading."},
     {235, "Not enough memory to read:\n%s"},
     {236, "Cannot write:\n%s"},
-    {237,
-     "File:\n%s\nholds more than one RIFF form.\nOnly files of one form can be converted; nothing "
-     "was written."},
     {238, "The output:\n%s\nis a folder. Please name a file."},
     {239, "Cannot put the output in place as:\n%s"},
     {240, "Written: %s (%d frames)"},
@@ -149,9 +146,6 @@ constexpr Entry kStrings[] = {
     {1234, "Kann die Datei:\n%s\nnicht zum Lesen öffnen."},
     {1235, "Nicht genug Speicher zum Lesen von:\n%s"},
     {1236, "Kann nicht schreiben:\n%s"},
-    {1237,
-     "Die Datei:\n%s\nenthält mehr als eine RIFF-Form.\nNur Dateien mit einer Form können "
-     "konvertiert werden; es wurde nichts geschrieben."},
     {1238, "Die Ausgabe:\n%s\nist ein Ordner. Bitte eine Datei angeben."},
     {1239, "Kann die Ausgabe nicht ablegen als:\n%s"},
     {1240, "Geschrieben: %s (%d Bilder)"},
@@ -253,9 +247,6 @@ constexpr Entry kStrings[] = {
     {2234, "Le fichier:\n%s\nne peut pas être ouvert pour la lecture."},
     {2235, "Mémoire insuffisante pour lire:\n%s"},
     {2236, "Impossible d'écrire:\n%s"},
-    {2237,
-     "Le fichier:\n%s\ncontient plus d'une forme RIFF.\nSeuls les fichiers d'une seule forme "
-     "peuvent être convertis; rien n'a été écrit."},
     {2238, "La sortie:\n%s\nest un dossier. Veuillez indiquer un fichier."},
     {2239, "Impossible de mettre la sortie en place sous:\n%s"},
     {2240, "Écrit: %s (%d images)"},

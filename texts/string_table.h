@@ -52,7 +52,6 @@ enum StringId : int {
   kCannotRead = 234,
   kOutOfMemory = 235,
   kCannotWriteOutput = 236,
-  kMultipleForms = 237,
   kOutputIsFolder = 238,
   kCannotCommit = 239,
   kWrittenLine = 240,  // "%s" the file, "%d" its frames
