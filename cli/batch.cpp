@@ -18,7 +18,6 @@
 #include "cli/cli_host.h"
 #include "cli/job_report.h"
 #include "convert/conversion_job.h"
-#include "platform/error_text.h"
 #include "texts/job_texts.h"
 #include "texts/string_table.h"
 
@@ -261,12 +260,14 @@ int RunBatch(const BatchRequest& request) {
   const bool textMode = convert::ModeWritesText(request.mode);
   if (!request.inPlace) {
     struct stat st {};
-    const int error = stat(request.outputDir.c_str(), &st) != 0 ? errno
-                      : !S_ISDIR(st.st_mode)                    ? ENOTDIR
-                                                                : 0;
-    if (error != 0) {
-      Print("cannot use the output folder " + Quoted(request.outputDir) + ": " +
-            platform::ErrorText(error) + "; nothing was converted");
+    const int error = stat(request.outputDir.c_str(), &st) != 0 ? errno : 0;
+    if (error != 0 || !S_ISDIR(st.st_mode)) {
+      const char* notFolder = ui::LoadString(ui::kReasonNotFolder + request.languageBase);
+      const std::string reason = error != 0 ? ui::ReasonText(error, request.languageBase)
+                                 : notFolder != nullptr ? notFolder
+                                                        : "";
+      Print("cannot use the output folder " + Quoted(request.outputDir) + ": " + reason +
+            "; nothing was converted");
       return kExitFailed;
     }
   }

@@ -187,12 +187,15 @@ TEST_F(BatchTest, AnInputThatWouldBeItsOwnOutputIsRefused) {
   outcome = Run({"convert", "0", "--output-dir", "nowhere", "other.avi"});
   EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_TRUE(Contains(outcome.err,
-                       "cannot use the output folder 'nowhere': No such file or directory; "
+                       "cannot use the output folder 'nowhere': No such file or folder; "
                        "nothing was converted"))
       << outcome.err;
   outcome = Run({"convert", "0", "--output-dir", "other.avi", "out/clip.avi"});
   EXPECT_EQ(outcome.exitCode, 1);
-  EXPECT_TRUE(Contains(outcome.err, "'other.avi': Not a directory")) << outcome.err;
+  EXPECT_TRUE(Contains(outcome.err,
+                       "cannot use the output folder 'other.avi': It is not a folder; nothing was "
+                       "converted"))
+      << outcome.err;
 }
 
 // Two inputs with one output would race for it: the whole batch is refused

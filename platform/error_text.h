@@ -1,9 +1,7 @@
-// Error codes of our own beside the system's errno values, and the one place
-// that turns either into the reason a message shows. Our codes lie above
-// every errno value, so they travel in the same int fields.
+// Error codes of our own beside the system's errno values. Our codes lie
+// above every errno value, so they travel in the same int fields. The words
+// for either, in every language, are the string table's (texts/).
 #pragma once
-
-#include <string>
 
 namespace platform {
 
@@ -12,8 +10,5 @@ namespace platform {
 constexpr int kErrorNotRegularFile = 0x10001;
 // A RIFF form would pass 4 GiB, the most its 32-bit sizes and offsets reach.
 constexpr int kErrorRiffTooLarge = 0x10002;
-
-// The reason for `error` (an errno value or one of ours), in English.
-std::string ErrorText(int error);
 
 }  // namespace platform

@@ -75,6 +75,7 @@ enum StringId : int {
   kReasonOther = 258,  // "%d" the system's error number
   kReasonNotRegular = 259,
   kReasonPastFourGiB = 260,
+  kReasonNotFolder = 261,  // a name that should be a folder and is something else
   // One line for a terminal naming the file ("%s", quoted) and the cause of a
   // failed or refused run; "%r" is the system's reason or the walker's account.
   kLineCannotOpen = 270,

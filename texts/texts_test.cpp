@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fixture/test_support.h"
+#include "platform/error_text.h"
 #include "texts/colour_bar.h"
 #include "texts/file_summary.h"
 #include "texts/job_texts.h"
@@ -196,7 +197,12 @@ TEST(StringTable, SystemReasonsInTheTablesWords) {
                  {ENOSPC, kFrenchBase, "Le disque est plein"},
                  {ENOENT, kGermanBase, "Datei oder Ordner nicht gefunden"},
                  {EXDEV, kEnglishBase, "System error 18"},
-                 {EXDEV, kFrenchBase, "Erreur système 18"}};
+                 {EXDEV, kFrenchBase, "Erreur système 18"},
+                 // Our own codes, past every errno value.
+                 {platform::kErrorNotRegularFile, kGermanBase,
+                  "Es ist keine gewöhnliche Datei (ein FIFO, ein Gerät oder ein Socket)"},
+                 {platform::kErrorRiffTooLarge, kEnglishBase,
+                  "The file would pass 4 GiB, the most one RIFF form can hold"}};
   for (const auto& r : reasons) EXPECT_EQ(ReasonText(r.error, r.base), r.text) << r.error;
   // The name fills the "%s"; a "%" in it is printed as it stands.
   EXPECT_EQ(MessageText(kCannotReplace, "/tmp/100%d.avi", kGermanBase),

@@ -203,7 +203,6 @@ TEST(Mmio, AChunkPastFourGigabytesSaysSo) {
   int error = ENOTTY;
   EXPECT_NE(mmioAscend(h, &chunk, 0, &error), MMSYSERR_NOERROR);
   EXPECT_EQ(error, kErrorRiffTooLarge);
-  EXPECT_EQ(ErrorText(error), "the file would pass 4 GiB, the most one RIFF form can hold");
   MMCKINFO late;
   late.ckid = FourCC("01wb");
   EXPECT_EQ(mmioCreateChunk(h, &late, 0), MMSYSERR_NOERROR);
