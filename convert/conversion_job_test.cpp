@@ -259,6 +259,77 @@ TEST_F(ConversionJobTest, AReplacedFileKeepsItsPermissions) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// Converting in place replaces the file behind the name with what was read
+// from it: the permission bits stay, and a symbolic link stays a link while
+// its target (in another folder) is replaced, with nothing left beside either.
+TEST_F(ConversionJobTest, InPlaceReplacesTheFileBehindTheNameKeepingItsMode) {
+  fs::create_directory(Path("store"));
+  fixture::WriteFile(Path("store/clip.avi"), clip_);
+  fs::create_symlink(Path("store/clip.avi"), Path("link.avi"));
+  const struct {
+    const char* name;
+    bool throughLink;
+  } names[] = {{"clip.avi", false}, {"link.avi", true}};
+  ConversionJob job(&host_, &progress_);
+  for (const auto& name : names) {
+    const std::string file = Path(name.throughLink ? "store/clip.avi" : name.name);
+    for (const mode_t mode : {0640, 0600, 0664, 0755}) {
+      SCOPED_TRACE(std::string(name.name) + " " + std::to_string(mode));
+      fixture::WriteFile(file, clip_);
+      ASSERT_EQ(chmod(file.c_str(), mode), 0);
+      EXPECT_EQ(job.Execute(Path(name.name), Path(name.name), 0).outcome, JobOutcome::kDone);
+      EXPECT_NE(fs::file_size(file), clip_.size());
+      struct stat st {};
+      ASSERT_EQ(stat(file.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, mode);
+      EXPECT_TRUE(fs::is_symlink(Path("link.avi")));
+      EXPECT_FALSE(TemporaryFilesLeft());
+      EXPECT_EQ(std::distance(fs::directory_iterator(Path("store")), fs::directory_iterator()), 1);
+    }
+  }
+}
+
+// What cannot be converted in place is refused without a trace: nothing is
+// created, and an existing file stays as it was.
+TEST_F(ConversionJobTest, InPlaceRefusalsLeaveEverythingAsItWas) {
+  fs::create_directory(Path("folder.avi"));
+  fs::create_symlink(Path("gone.avi"), Path("dangling.avi"));
+  fs::create_directory(Path("closed"));
+  fixture::WriteFile(Path("closed/clip.avi"), clip_);
+  const bool privileged = geteuid() == 0;
+  if (!privileged) {
+    ASSERT_EQ(chmod(Path("closed").c_str(), 0500), 0);  // takes no new file
+  }
+  const struct {
+    std::string name;
+    JobFailure failure;
+    int error;
+  } cases[] = {
+      {Path("missing.avi"), JobFailure::kCannotOpenInput, ENOENT},
+      {Path("dangling.avi"), JobFailure::kCannotOpenInput, ENOENT},
+      {Path("folder.avi"), JobFailure::kUnusableDestination, EISDIR},
+      {"", JobFailure::kCannotOpenInput, ENOENT},
+      {Path("closed/clip.avi"), JobFailure::kCannotCreateOutput, EACCES},
+  };
+  ConversionJob job(&host_, &progress_);
+  for (const auto& c : cases) {
+    if (privileged && c.error == EACCES) continue;  // a privileged user writes any folder
+    SCOPED_TRACE(c.name);
+    const JobResult result = job.Execute(c.name, c.name, 0);
+    EXPECT_EQ(result.outcome, JobOutcome::kFailed);
+    EXPECT_EQ(result.failure, c.failure);
+    EXPECT_EQ(result.error, c.error);
+  }
+  chmod(Path("closed").c_str(), 0700);
+  EXPECT_EQ(fixture::ReadText(Path("closed/clip.avi")), std::string(clip_.begin(), clip_.end()));
+  EXPECT_FALSE(fs::exists(Path("missing.avi")));
+  EXPECT_FALSE(fs::exists(Path("gone.avi")));
+  EXPECT_TRUE(fs::is_symlink(Path("dangling.avi")));
+  EXPECT_TRUE(fs::is_empty(Path("folder.avi")));
+  EXPECT_FALSE(TemporaryFilesLeft());
+  EXPECT_EQ(std::distance(fs::directory_iterator(Path("closed")), fs::directory_iterator()), 1);
+}
+
 // A run killed outright leaves its temporary file; the next run into the
 // same folder removes such files of runs that are gone, and nothing else.
 TEST_F(ConversionJobTest, LeftoversOfKilledRunsGoAndNothingElse) {

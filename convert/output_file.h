@@ -11,6 +11,9 @@
 // target); an existing folder is refused; a FIFO, character device or socket
 // is never replaced or removed: it is a stream, written straight into, which
 // only outputs that never go back can use.
+//
+// Every front end writes and replaces files only this way, through the job:
+// converting in place is an output whose final name is the input.
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
 // The desktop converter's dialogs driven through their real widgets, on the
 // offscreen platform, with a settings store and files of the test's own.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "convert/output_file.h"
 #include "converter-ui/about_dialog.h"
 #include "converter-ui/colour_bar_widget.h"
 #include "converter-ui/converter_app.h"
@@ -633,6 +635,81 @@ class ConverterUiTest : public QObject {
     QVERIFY(dialog.feedbackLine()->text().contains("link.avi"));
     QDir store(Path("store"));
     QCOMPARE(store.entryList(QDir::Files | QDir::Hidden), QStringList{"linked.avi"});
+  }
+
+  // A capture still being written lost what was appended while it was
+  // converted in place: the dialog renamed its own output over the input,
+  // round the job's check that the input is still what it read.
+  void useInputFileLeavesAnInputThatGrewDuringTheRun() {
+    const QString clip = Path("growing.avi");
+    QFile::remove(clip);
+    QVERIFY(QFile::copy(board_, clip));
+    const QByteArray appended = "frames a capture added";
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    ChooseMode(&dialog, 0);
+    TypeAndLeave(dialog.inputEdit(), clip);
+    QTest::mouseClick(dialog.useInputBox(), Qt::LeftButton, {}, QPoint(5, 5));
+    // The first events the running conversion lets through: another program
+    // adds to the clip.
+    bool grewDuringTheRun = false;
+    QTimer::singleShot(0, [&] {
+      grewDuringTheRun = dialog.progressBar()->isVisible();
+      QFile file(clip);
+      if (file.open(QIODevice::Append)) file.write(appended);
+    });
+    QStringList boxes;
+    std::unique_ptr<QTimer> closer = CloseEveryBox(&boxes);
+    dialog.StartConversion();
+    QCoreApplication::processEvents();
+    closer.reset();
+    QVERIFY(grewDuringTheRun);
+    QCOMPARE(Contents(clip), Contents(board_) + appended);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().contains("changed while it was converted") &&
+                 boxes.first().contains("growing.avi"),
+             qPrintable(boxes.first()));
+    QCOMPARE(dialog.inputEdit()->text(), clip);  // not a completed run: fields stay
+    QVERIFY(!TemporaryFilesLeft());
+  }
+
+  // A killed in-place run left a temporary file that no later run removed:
+  // the dialog named its temporaries unlike every other writer.
+  void useInputFileWritesOnlyTemporariesTheNextRunCleansUp() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    QVERIFY(child > 0);
+    waitpid(child, nullptr, 0);  // a process id that is no longer alive
+    const QString leftover =
+        Path(QString::fromStdString(convert::OutputFile::TemporaryPrefix(child)) + "abc123.part");
+    {
+      QFile file(leftover);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("left by a killed run");
+    }
+    const QString clip = Path("cleaned.avi");
+    QFile::remove(clip);
+    QVERIFY(QFile::copy(board_, clip));
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    ChooseMode(&dialog, 0);
+    TypeAndLeave(dialog.inputEdit(), clip);
+    QTest::mouseClick(dialog.useInputBox(), Qt::LeftButton, {}, QPoint(5, 5));
+    QStringList written;  // the temporary files of the running conversion
+    QTimer::singleShot(0, [&] {
+      written = QDir(dir_.path()).entryList({".clipmill-*"}, QDir::Files | QDir::Hidden);
+    });
+    dialog.StartConversion();
+    QVERIFY(!QFile::exists(leftover));
+    QVERIFY(!written.isEmpty());
+    const QString ours = QString::fromStdString(convert::OutputFile::TemporaryPrefix(getpid()));
+    for (const QString& name : written) {
+      QVERIFY2(name.startsWith(ours) && name.endsWith(".part"), qPrintable(name));
+    }
+    QVERIFY(dialog.inputEdit()->text().isEmpty());  // the run completed
+    QVERIFY(!TemporaryFilesLeft());
   }
 
   void theProgressBarIsFullBeforeItGivesWay() {

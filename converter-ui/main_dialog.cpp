@@ -25,11 +25,9 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "convert/conversion_mode.h"
-#include "convert/file_replacement.h"
 #include "converter-ui/about_dialog.h"
 #include "converter-ui/colour_bar_widget.h"
 #include "converter-ui/converter_app.h"
@@ -454,21 +452,10 @@ void MainDialog::StartConversion() {
     outputEdit_->setFocus();
     return;
   }
-  std::string target = outputName_;
-  convert::ReplacementTarget replacement;
-  if (replaceInput) {
-    // The input (through its links) must be a file the user may replace;
-    // the conversion goes to a new file beside it.
-    if (!replacement.Resolve(inputName_)) {
-      ShowFailure(kCannotReplace, inputName_, replacement.error());
-      return;
-    }
-    target = replacement.CreateTemporary();
-    if (target.empty()) {
-      ShowFailure(kCannotCreateTemporary, replacement.folder(), replacement.error());
-      return;
-    }
-  } else {
+  // In place, the output is the input itself: the job writes beside it and
+  // replaces it only with a complete conversion of what is still there.
+  const std::string target = replaceInput ? inputName_ : outputName_;
+  if (!replaceInput) {
     struct stat st {};
     if (stat(outputName_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       ShowFailure(kOutputIsFolder, outputName_, 0);
@@ -482,17 +469,7 @@ void MainDialog::StartConversion() {
   progressBar_->show();
   const std::string input = inputName_;
   ConverterApp::Report report;
-  int result = app_->Execute(input, target, modeIndex_, progressBar_, &report);
-  if (replaceInput) {
-    // The rename replaces the input in one step; on failure it is untouched.
-    if (result != 0 && !replacement.ReplaceWith(target)) {
-      ShowFailure(kCannotReplace, inputName_, replacement.error());
-      result = 0;
-      report.outcome = convert::JobOutcome::kFailed;
-    }
-    std::remove(target.c_str());  // gone already when it replaced the input
-    target = input;
-  }
+  const int result = app_->Execute(input, target, modeIndex_, progressBar_, &report);
   if (result != 0) {
     // The bar shows the finished work before it gives way.
     progressBar_->setValue(progressBar_->maximum());
