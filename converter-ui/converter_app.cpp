@@ -26,7 +26,6 @@
 namespace ui {
 namespace {
 
-constexpr int kRestart = 4;
 constexpr qint64 kRepaintMs = 30;
 
 // While a conversion runs: the window keeps painting, but no input reaches
@@ -183,7 +182,7 @@ int ConverterApp::RunApplication() {
   for (;;) {
     LoadToolkitTexts();
     result = dialog.exec();
-    if (result != kRestart) break;
+    if (result != MainDialog::kRestartResult) break;
     dialog.LoadTexts();
   }
   return result;
