@@ -240,8 +240,7 @@ int ConverterApp::Execute(const std::string& input, const std::string& output, i
   } else if (!host.pending().empty()) {
     host.Show(QString::fromStdString(host.pending()));
   } else if (result.outcome == convert::JobOutcome::kRecovered) {
-    host.Show(QString::fromStdString(RecoveryMessage(result, input, base)),
-              QMessageBox::Warning);
+    host.Show(QString::fromStdString(RecoveryMessage(result, input, base)), QMessageBox::Warning);
   } else if (result.outcome == convert::JobOutcome::kInputEndedEarly) {
     host.Show(QString::fromStdString(MessageText(kInputEndedEarly, input, base)),
               QMessageBox::Warning);

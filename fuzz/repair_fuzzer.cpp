@@ -58,9 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool damaged = result.outcome == convert::JobOutcome::kRecovered;
   // Counts are only judged where the headers declare the streams they count.
   const bool countsWrong = check.recovery.streamsDeclared > 0 && check.recovery.CountsWrong();
-  if (!check.isRiff || check.recovery.StructureDamaged() || countsWrong ||
-      check.indexWrong != 0 || check.endedAt != 0 ||
-      (damaged && check.recovery.framesFound < kept.framesFound)) {
+  if (!check.isRiff || check.recovery.StructureDamaged() || countsWrong || check.indexWrong != 0 ||
+      check.endedAt != 0 || (damaged && check.recovery.framesFound < kept.framesFound)) {
     std::abort();
   }
   return 0;
