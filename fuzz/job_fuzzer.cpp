@@ -15,25 +15,14 @@
 
 #include "convert/conversion_job.h"
 #include "fuzz/private_folder.h"
+#include "fuzz/quiet_host.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class QuietHost : public convert::JobHost {
- public:
-  bool answer = false;
-  const char* LoadString(int) override { return "%s"; }
-  void ShowError(const std::string&) override {}
-  bool AskYesNo(const std::string&) override { return answer; }
-};
-
 const fs::path& Folder() {
-  static const fs::path folder = [] {
-    fs::path path = fs::path(fuzz::PrivateFolder()) / "work";
-    fs::create_directories(path);
-    return path;
-  }();
+  static const fs::path folder = fuzz::PrivateSubfolder("work");
   return folder;
 }
 
@@ -47,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       .write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
   fs::remove(output);
 
-  QuietHost host;
+  fuzz::QuietHost host;
   host.answer = (data[0] & 0x80) != 0;
   convert::ConversionJob job(&host, nullptr);
   const convert::JobResult result =

@@ -49,4 +49,11 @@ inline void UsePrivateStore() {
   setenv("KOVO_MACHINE_DIR", (PrivateFolder() + "/machine").c_str(), 1);
 }
 
+// A folder of that name inside PrivateFolder(), made on first use.
+inline std::filesystem::path PrivateSubfolder(const std::string& name) {
+  std::filesystem::path path = std::filesystem::path(PrivateFolder()) / name;
+  std::filesystem::create_directories(path);
+  return path;
+}
+
 }  // namespace fuzz

@@ -15,24 +15,14 @@
 #include "convert/conversion_job.h"
 #include "convert/conversion_mode.h"
 #include "fuzz/private_folder.h"
+#include "fuzz/quiet_host.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class QuietHost : public convert::JobHost {
- public:
-  const char* LoadString(int) override { return "%s"; }
-  void ShowError(const std::string&) override {}
-  bool AskYesNo(const std::string&) override { return true; }
-};
-
 const fs::path& Folder() {
-  static const fs::path folder = [] {
-    fs::path path = fs::path(fuzz::PrivateFolder()) / "repair";
-    fs::create_directories(path);
-    return path;
-  }();
+  static const fs::path folder = fuzz::PrivateSubfolder("repair");
   return folder;
 }
 
@@ -48,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   convert::ClipChecker checker(nullptr);
   checker.Check(input.string());
 
-  QuietHost host;
+  fuzz::QuietHost host;
+  host.answer = true;
   convert::ConversionJob job(&host, nullptr);
   const convert::JobResult result =
       job.Execute(input.string(), output.string(), convert::kRepairMode.number());
