@@ -153,6 +153,17 @@ fixture::Node HeaderList(uint32_t suggestedBuffer = 4096) {
                                      Chunk("strf", fixture::BitmapInfoHeader{}.Serialize())})});
 }
 
+// `first` claiming to hold `second` as well, followed by `second`: the
+// second form is found only by the walk.
+Bytes FirstFormClaimingTheSecond(const fixture::Node& first, const fixture::Node& second) {
+  const Bytes tail = fixture::Serialize(second);
+  const auto firstSize = static_cast<uint32_t>(fixture::Serialize(first).size() - 8);
+  Bytes bytes =
+      fixture::Serialize(fixture::Claiming(first, firstSize + static_cast<uint32_t>(tail.size())));
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  return bytes;
+}
+
 class ConversionWalkerTest : public testing::Test {
  protected:
   void SetUp() override { dir_ = fixture::FreshTestFolder("conversion"); }
@@ -660,12 +671,8 @@ TEST_F(ConversionWalkerTest, FramesPastDamageAtTheMovieListsEndStayInTheMovieLis
 TEST_F(ConversionWalkerTest, RebuiltMainHeaderCountsTheFirstFormsFrames) {
   const Bytes frame = TestImage{}.Bytes_();
   const fixture::Node first = Riff("AVI ", {HeaderList(), List("movi", {Chunk("00dc", frame)})});
-  const Bytes second = fixture::Serialize(
-      Riff("AVIX", {List("movi", {Chunk("00dc", frame), Chunk("00dc", frame)})}));
-  const auto firstSize = static_cast<uint32_t>(fixture::Serialize(first).size() - 8);
-  Bytes input = fixture::Serialize(
-      fixture::Claiming(first, firstSize + static_cast<uint32_t>(second.size())));
-  input.insert(input.end(), second.begin(), second.end());
+  const Bytes input = FirstFormClaimingTheSecond(
+      first, Riff("AVIX", {List("movi", {Chunk("00dc", frame), Chunk("00dc", frame)})}));
   bool ok = false;
   const Bytes output = Convert(input, FieldMode::kKeep, "QX63", &ok);
   EXPECT_TRUE(ok);
@@ -686,13 +693,8 @@ TEST_F(ConversionWalkerTest, RebuiltMainHeaderCountsTheFirstFormsFrames) {
 TEST_F(ConversionWalkerTest, AnIndexCountsFromTheFirstMovieListThatHoldsChunks) {
   const Bytes frame = TestImage{}.Bytes_();
   const fixture::Node first = Riff("AVI ", {HeaderList(), List("movi", {})});
-  const Bytes second = fixture::Serialize(
-      Riff("AVIX", {List("movi", {Chunk("00dc", frame), Chunk("00dc", frame)})}));
-  const auto firstSize = static_cast<uint32_t>(fixture::Serialize(first).size() - 8);
-  // The first form claims the second, which only the walk finds.
-  Bytes input = fixture::Serialize(
-      fixture::Claiming(first, firstSize + static_cast<uint32_t>(second.size())));
-  input.insert(input.end(), second.begin(), second.end());
+  const Bytes input = FirstFormClaimingTheSecond(
+      first, Riff("AVIX", {List("movi", {Chunk("00dc", frame), Chunk("00dc", frame)})}));
   const std::vector<ParsedChunk> out = Parse(Convert(input, FieldMode::kKeep, "QX63"));
   std::vector<size_t> movies;
   const ParsedChunk* index = nullptr;
