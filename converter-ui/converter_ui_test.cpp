@@ -87,6 +87,12 @@ class ConverterUiTest : public QObject {
     dialog->modeList()->setCurrentIndex(mode);
     emit dialog->modeList()->activated(mode);
   }
+  // Mode 0 on `input`, converted in place ("use input file").
+  static void ChooseInPlace(MainDialog* dialog, const QString& input) {
+    ChooseMode(dialog, 0);
+    TypeAndLeave(dialog->inputEdit(), input);
+    QTest::mouseClick(dialog->useInputBox(), Qt::LeftButton, {}, QPoint(5, 5));
+  }
   static QByteArray Contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -530,9 +536,7 @@ class ConverterUiTest : public QObject {
     ConverterApp app({});
     MainDialog dialog(&app);
     dialog.show();
-    ChooseMode(&dialog, 0);
-    TypeAndLeave(dialog.inputEdit(), clip);
-    QTest::mouseClick(dialog.useInputBox(), Qt::LeftButton, {}, QPoint(5, 5));
+    ChooseInPlace(&dialog, clip);
     dialog.inputEdit()->setText(Path("missing.avi"));
     QStringList boxes;
     {
@@ -621,9 +625,7 @@ class ConverterUiTest : public QObject {
     ConverterApp app({});
     MainDialog dialog(&app);
     dialog.show();
-    ChooseMode(&dialog, 0);
-    TypeAndLeave(dialog.inputEdit(), link);
-    QTest::mouseClick(dialog.useInputBox(), Qt::LeftButton, {}, QPoint(5, 5));
+    ChooseInPlace(&dialog, link);
     QTest::mouseClick(dialog.startButton(), Qt::LeftButton);
     QVERIFY(QFileInfo(link).isSymLink());
     struct stat st {};
@@ -648,9 +650,7 @@ class ConverterUiTest : public QObject {
     ConverterApp app({});
     MainDialog dialog(&app);
     dialog.show();
-    ChooseMode(&dialog, 0);
-    TypeAndLeave(dialog.inputEdit(), clip);
-    QTest::mouseClick(dialog.useInputBox(), Qt::LeftButton, {}, QPoint(5, 5));
+    ChooseInPlace(&dialog, clip);
     // The first events the running conversion lets through: another program
     // adds to the clip.
     bool grewDuringTheRun = false;
@@ -694,9 +694,7 @@ class ConverterUiTest : public QObject {
     ConverterApp app({});
     MainDialog dialog(&app);
     dialog.show();
-    ChooseMode(&dialog, 0);
-    TypeAndLeave(dialog.inputEdit(), clip);
-    QTest::mouseClick(dialog.useInputBox(), Qt::LeftButton, {}, QPoint(5, 5));
+    ChooseInPlace(&dialog, clip);
     QStringList written;  // the temporary files of the running conversion
     QTimer::singleShot(0, [&] {
       written = QDir(dir_.path()).entryList({".clipmill-*"}, QDir::Files | QDir::Hidden);
