@@ -827,13 +827,13 @@ class ConverterUiTest : public QObject {
     MainDialog dialog(&app);
     dialog.show();
     dialog.resize(1000, 900);
-    QCoreApplication::processEvents();
+    // A window manager answers the resize in its own time.
+    QTRY_VERIFY(dialog.inputEdit()->width() > 600);  // the fields take the width
     QWidget* output = dialog.outputEdit()->parentWidget();
     QWidget* input = dialog.inputEdit()->parentWidget();
     QVERIFY(output->geometry().top() - input->geometry().bottom() < 20);
     QVERIFY(dialog.startButton()->geometry().top() - output->geometry().bottom() < 20);
     QVERIFY(dialog.colourBar()->geometry().top() - dialog.startButton()->geometry().bottom() < 20);
-    QVERIFY(dialog.inputEdit()->width() > 600);  // the fields take the width
   }
 
   void theIconIsSharpOnScaledScreens() {
