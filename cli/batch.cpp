@@ -1,14 +1,11 @@
 #include "cli/batch.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -16,65 +13,21 @@
 
 #include "cli/batch_progress.h"
 #include "cli/cli_host.h"
+#include "cli/command.h"
 #include "cli/job_report.h"
 #include "convert/conversion_job.h"
-#include "texts/job_texts.h"
+#include "convert/output_file.h"
 #include "texts/string_table.h"
 
 namespace cli {
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitCancelled = 130;
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
 
-std::string Quoted(const std::string& name) {
-  return "'" + name + "'";
+const char* ProgressLabel(int mode) {
+  if (convert::ModeWritesText(mode)) return "Mapping";
+  return mode == convert::kRepairMode.number() ? "Repairing" : "Converting";
 }
-
-void Print(const std::string& message) {
-  std::fprintf(stderr, "clipmill-cli: %s\n", message.c_str());
-}
-
-// The host of one job of a batch. A message or a question is not printed
-// when it comes but kept for the one line that reports the file; only a
-// question asked on the terminal shows at once.
-class BatchJobHost : public convert::JobHost {
- public:
-  BatchJobHost(const BatchRequest& request, bool askTerminal, BatchProgress* batch)
-      : request_(request), askTerminal_(askTerminal), batch_(batch) {}
-
-  const char* LoadString(int id) override { return ui::LoadString(id + request_.languageBase); }
-
-  void ShowError(const std::string& text) override { message_ = OneLine(text); }
-
-  bool AskYesNo(const std::string& text) override {
-    const std::string question = OneLine(text);
-    bool yes = false;
-    if (request_.answer) {
-      yes = *request_.answer;
-      message_ = question + (yes ? " yes" : " no");
-    } else if (!askTerminal_) {
-      message_ = question + " no (no terminal to ask; --yes answers yes)";
-    } else {
-      // One question at a time; the batch line waits meanwhile.
-      const std::unique_lock<std::mutex> console = batch_->LockConsole();
-      yes = AskOnTerminal(question, [this] { return batch_->cancelled(); });
-      message_ = question + (yes ? " yes" : " no");
-    }
-    return yes;
-  }
-
-  const std::string& message() const { return message_; }
-
- private:
-  const BatchRequest& request_;
-  bool askTerminal_;
-  BatchProgress* batch_;
-  std::string message_;
-};
 
 struct FileResult {
   bool finished = false;   // the output is in place
@@ -88,24 +41,25 @@ class BatchRunner {
               std::vector<uint64_t> sizes)
       : request_(request),
         outputs_(std::move(outputs)),
-        textMode_(convert::ModeWritesText(request.mode)),
-        askTerminal_(!request.answer && isatty(STDIN_FILENO) != 0),
-        progress_(textMode_ ? "Mapping" : "Converting", std::move(sizes)),
+        style_{request.mapCommand, Single(request), request.inPlace, request.languageBase},
+        progress_(ProgressLabel(request.mode), std::move(sizes), !style_.single),
         results_(request.inputs.size()) {}
+
+  // A file named alone is reported as one, not as a batch.
+  static bool Single(const BatchRequest& request) {
+    return request.output || (request.inPlace && request.inputs.size() == 1);
+  }
 
   int Run();
 
  private:
   void Work();
   FileResult RunOne(size_t index);
-  // Reports file `index` as not converted because of `cause`.
-  FileResult NotConverted(size_t index, const std::string& cause);
   int Summarize();
 
   const BatchRequest& request_;
   const std::vector<std::string> outputs_;
-  const bool textMode_;
-  const bool askTerminal_;
+  const ReportStyle style_;
   BatchProgress progress_;
   std::vector<FileResult> results_;  // each written by the thread that ran the file
   std::atomic<size_t> next_{0};
@@ -146,61 +100,22 @@ void BatchRunner::Work() {
   allDone_.notify_all();
 }
 
-FileResult BatchRunner::NotConverted(size_t index, const std::string& cause) {
-  progress_.FileFinished(index,
-                         std::string(request_.mapCommand ? "not mapped " : "not converted ") +
-                             Quoted(request_.inputs[index]) + ": " + cause);
-  return {};
-}
-
 FileResult BatchRunner::RunOne(size_t index) {
   const std::string& input = request_.inputs[index];
   const std::string& output = outputs_[index];
-  if (output.empty()) return NotConverted(index, "names a folder, not a file");
-  struct stat in {
-  }, out{};
-  if (!request_.inPlace && stat(input.c_str(), &in) == 0 && stat(output.c_str(), &out) == 0 &&
-      in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-    return NotConverted(index, "it is " + Quoted(output) +
-                                   " itself, which its output would replace (--in-place "
-                                   "replaces inputs); nothing was written");
-  }
-
-  BatchJobHost host(request_, askTerminal_, &progress_);
+  CliJobHost host(request_.languageBase, request_.answer, &progress_, style_.single);
   FileProgress progress(&progress_, index);
   convert::ConversionJob job(&host, &progress);
-  const convert::JobResult result = job.Execute(input, output, request_.mode);
-
-  const std::string done = request_.inPlace ? " in place" : " -> " + Quoted(output);
-  const char* verb = request_.mapCommand ? "mapped " : "converted ";
-  switch (result.outcome) {
-    case convert::JobOutcome::kDone:
-      progress_.FileFinished(index, verb + Quoted(input) + done);
-      return {true, true, false};
-    case convert::JobOutcome::kInputEndedEarly:
-      progress_.FileFinished(index, std::string(request_.mapCommand ? "mapped " : "cut short ") +
-                                        Quoted(input) + done + ": it " +
-                                        EndedEarlyText(result, request_.mapCommand));
-      return {true, request_.mapCommand, false};
-    case convert::JobOutcome::kRecovered:
-      progress_.FileFinished(
-          index, std::string(request_.mapCommand ? "mapped " : "recovered ") + Quoted(input) +
-                     done + ": " +
-                     ui::RecoveryText(result.recovery, result.inputEnd, !request_.mapCommand,
-                                      request_.languageBase));
-      return {true, false, false};
-    case convert::JobOutcome::kCancelled:
-      return {false, false, true};
-    case convert::JobOutcome::kDeclined:
-      // A cancel while the question was open answers it No.
-      if (progress_.cancelled()) return {false, false, true};
-      break;
-    case convert::JobOutcome::kRefused:
-    case convert::JobOutcome::kFailed:
-      break;
+  const convert::JobResult result = request_.inPlace ? job.ExecuteInPlace(input, request_.mode)
+                                                     : job.Execute(input, output, request_.mode);
+  // A cancel while a question was open answers it No.
+  if (result.outcome == convert::JobOutcome::kCancelled ||
+      (progress_.cancelled() && !result.written())) {
+    return {false, false, true};
   }
-  return NotConverted(index,
-                      NotDoneCause(result, host.message(), input, output, request_.languageBase));
+  const FileReport report = ReportFile(result, host.exchange(), input, output, style_);
+  progress_.FileFinished(index, report.line);
+  return {report.finished, report.complete, false};
 }
 
 std::string NameList(const std::vector<std::string>& names) {
@@ -219,22 +134,25 @@ int BatchRunner::Summarize() {
   }
   const std::string totals = " of " + std::to_string(files) + " files";
   if (progress_.cancelled() && finished.size() < files) {
-    if (finished.empty()) {
-      Print("cancelled; no file was finished, nothing was written");
+    if (style_.single) {
+      PrintMessage("cancelled; nothing was written");
+    } else if (finished.empty()) {
+      PrintMessage("cancelled; no file was finished, nothing was written");
     } else {
-      Print("cancelled; " + std::to_string(finished.size()) + totals +
-            " were finished: " + NameList(finished) + "; nothing else was written");
+      PrintMessage("cancelled; " + std::to_string(finished.size()) + totals +
+                   " were finished: " + NameList(finished) + "; nothing else was written");
     }
-    const int number = progress_.endingSignal();
-    return number != 0 ? 128 + number : kExitCancelled;
+    return CancelledStatus(progress_.endingSignal());
   }
   const std::string verb = request_.mapCommand ? " mapped" : " converted";
   if (notConverted.empty()) {
-    Print(std::to_string(files) + totals + verb);
+    if (!style_.single) PrintMessage(std::to_string(files) + totals + verb);
     return kExitOk;
   }
-  Print(std::to_string(files - notConverted.size()) + totals + verb + "; not" + verb +
-        " in full: " + NameList(notConverted));
+  if (!style_.single) {
+    PrintMessage(std::to_string(files - notConverted.size()) + totals + verb + "; not" + verb +
+                 " in full: " + NameList(notConverted));
+  }
   return kExitFailed;
 }
 
@@ -258,16 +176,11 @@ std::string BatchOutputName(const std::string& dir, const std::string& input, bo
 
 int RunBatch(const BatchRequest& request) {
   const bool textMode = convert::ModeWritesText(request.mode);
-  if (!request.inPlace) {
-    struct stat st {};
-    const int error = stat(request.outputDir.c_str(), &st) != 0 ? errno : 0;
-    if (error != 0 || !S_ISDIR(st.st_mode)) {
-      const char* notFolder = ui::LoadString(ui::kReasonNotFolder + request.languageBase);
-      const std::string reason = error != 0 ? ui::ReasonText(error, request.languageBase)
-                                 : notFolder != nullptr ? notFolder
-                                                        : "";
-      Print("cannot use the output folder " + Quoted(request.outputDir) + ": " + reason +
-            "; nothing was converted");
+  const bool intoFolder = !request.output && !request.inPlace;
+  if (intoFolder) {
+    if (const int error = convert::CheckOutputFolder(request.outputDir)) {
+      PrintMessage("cannot use the output folder " + Quoted(request.outputDir) + ": " +
+                   ui::ReasonText(error, request.languageBase) + "; nothing was converted");
       return kExitFailed;
     }
   }
@@ -284,13 +197,17 @@ int RunBatch(const BatchRequest& request) {
     struct stat st {};
     const bool exists = stat(input.c_str(), &st) == 0;
     sizes.push_back(exists && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0);
+    if (request.output) {
+      outputs.push_back(*request.output);
+      continue;
+    }
     if (request.inPlace) {
       outputs.push_back(input);
       if (!exists) continue;
       const auto [at, added] = byFile.emplace(std::make_pair(st.st_dev, st.st_ino), i);
       if (!added) {
-        Print(Quoted(request.inputs[at->second]) + " and " + Quoted(input) +
-              " are the same file; name it once");
+        PrintMessage(Quoted(request.inputs[at->second]) + " and " + Quoted(input) +
+                     " are the same file; name it once");
         clash = true;
       }
       continue;
@@ -299,15 +216,15 @@ int RunBatch(const BatchRequest& request) {
     if (outputs.back().empty()) continue;
     const auto [at, added] = byOutput.emplace(outputs.back(), i);
     if (!added) {
-      Print(Quoted(request.inputs[at->second]) + " and " + Quoted(input) +
-            " would both be written to " + Quoted(outputs.back()));
+      PrintMessage(Quoted(request.inputs[at->second]) + " and " + Quoted(input) +
+                   " would both be written to " + Quoted(outputs.back()));
       clash = true;
     }
   }
   if (clash) {
-    Print(request.inPlace
-              ? "nothing was converted"
-              : "nothing was converted; convert files of the same name into different folders");
+    PrintMessage(request.inPlace ? "nothing was converted"
+                                 : "nothing was converted; convert files of the same name into "
+                                   "different folders");
     return kExitUsage;
   }
 

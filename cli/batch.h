@@ -1,10 +1,11 @@
-// RunBatch: clipmill-cli's conversions and maps of many files in one command.
-// Each input is converted into an output folder under its own file name (or
-// replaced in place) by a ConversionJob of its own; several jobs run at once,
-// each on its own thread with its own host and progress, the progress adding
-// up into one BatchProgress. Each file is judged on its own: a refused,
-// declined or failed file gets one line naming it and the cause, and the
-// others go on.
+// RunBatch: the one driver of clipmill-cli's conversions and maps, of one
+// file or of many. Each input is converted by a ConversionJob of its own
+// into the OUTPUT named for it, into an output folder under its own file
+// name, or in place; several jobs run at once, each on its own thread with
+// its own host and progress, the progress adding up into one BatchProgress.
+// Each file is judged by its job alone and reported in one line (job_report.h):
+// a refused, declined or failed file gets a line naming it and the cause,
+// and the others go on.
 //
 // Questions are answered by --yes or --no; without either they are asked on
 // the terminal one at a time (the other jobs go on meanwhile), or answered No
@@ -22,7 +23,10 @@ struct BatchRequest {
   int mode = 0;             // a convert::ConversionMode
   bool mapCommand = false;  // 'map' rather than 'convert': its wording, and a map of
                             // an input that ends early counts as done
-  bool inPlace = false;     // replace each input; else write into outputDir
+  // Where the outputs go: `output` for the one input named with its OUTPUT,
+  // else each input itself (`inPlace`), else `outputDir`.
+  std::optional<std::string> output;
+  bool inPlace = false;
   std::string outputDir;
   unsigned jobs = 0;  // conversions at once; 0 for one per processor
   int languageBase = 0;
@@ -34,13 +38,15 @@ unsigned DefaultJobs();
 
 // The output of `input` in folder `dir`: its file name, with its extension
 // made ".txt" for a text map (`textMode`); empty when `input` names no file
-// (ends in a slash).
+// (ends in a slash), which its job refuses as an input.
 std::string BatchOutputName(const std::string& dir, const std::string& input, bool textMode);
 
 // Runs the batch and returns the exit status: 0 when every file was
 // converted, 1 when any was not or the output folder is unusable, 2 when two
 // inputs would have one output (nothing is converted then), 130 (or 128 + the
-// signal's number) when Esc or an ending signal cancelled it.
+// signal's number) when Esc or an ending signal cancelled it. A single file
+// (an OUTPUT named, or one input in place) is reported as one: no count, no
+// summary, and nothing at all when it was converted in full.
 int RunBatch(const BatchRequest& request);
 
 }  // namespace cli

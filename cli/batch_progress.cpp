@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "cli/command.h"
+
 namespace cli {
 namespace {
 
@@ -41,12 +43,13 @@ size_t TerminalColumns() {
 
 }  // namespace
 
-BatchProgress::BatchProgress(std::string label, std::vector<uint64_t> sizes)
+BatchProgress::BatchProgress(std::string label, std::vector<uint64_t> sizes, bool countFiles)
     : terminal_(label),
       label_(std::move(label)),
       sizes_(std::move(sizes)),
       doneBytes_(new std::atomic<uint64_t>[sizes_.size()]),
       start_(std::chrono::steady_clock::now()),
+      countFiles_(countFiles),
       showLine_(isatty(STDERR_FILENO) != 0) {
   for (size_t i = 0; i < sizes_.size(); ++i) {
     totalBytes_ += sizes_[i];
@@ -103,8 +106,11 @@ void BatchProgress::FileFinished(size_t index, const std::string& line) {
   // Counted and printed in one go, so that the counts come out in order.
   std::lock_guard<std::mutex> lock(console_);
   const size_t count = finishedFiles_.fetch_add(1) + 1;
+  if (line.empty()) return;
   ClearLineLocked();
-  std::fprintf(stderr, "clipmill-cli: [%zu/%zu] %s\n", count, sizes_.size(), line.c_str());
+  const std::string counted =
+      countFiles_ ? "[" + std::to_string(count) + "/" + std::to_string(sizes_.size()) + "] " : "";
+  std::fprintf(stderr, "%s: %s%s\n", kProgramName, counted.c_str(), line.c_str());
   std::fflush(stderr);
 }
 

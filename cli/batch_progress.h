@@ -27,8 +27,9 @@ namespace cli {
 class BatchProgress {
  public:
   // `label` starts the batch line ("Converting"); `sizes` holds the size in
-  // bytes of each file of the batch, in order.
-  BatchProgress(std::string label, std::vector<uint64_t> sizes);
+  // bytes of each file of the batch, in order; `countFiles`: the line of a
+  // finished file starts with the count of finished files.
+  BatchProgress(std::string label, std::vector<uint64_t> sizes, bool countFiles = true);
   ~BatchProgress();
   BatchProgress(const BatchProgress&) = delete;
   BatchProgress& operator=(const BatchProgress&) = delete;
@@ -47,7 +48,8 @@ class BatchProgress {
   // Prints `line` (and a line break) on standard error, above the batch line.
   void PrintLine(const std::string& line);
   // Counts file `index` as finished, all its bytes done, and prints `line`
-  // after the program's name and the count of finished files ("[3/16]").
+  // (unless empty) after the program's name and the count of finished files
+  // ("[3/16]").
   void FileFinished(size_t index, const std::string& line);
   // Sets how many bytes of file `index` are done.
   void SetFileBytes(size_t index, uint64_t bytes);
@@ -71,6 +73,7 @@ class BatchProgress {
   std::atomic<size_t> finishedFiles_{0};
   std::atomic<bool> cancelled_{false};
   std::chrono::steady_clock::time_point start_;
+  bool countFiles_ = true;
   bool showLine_ = false;
   std::mutex console_;
   bool drawn_ = false;  // guarded by console_

@@ -105,7 +105,8 @@ TEST_F(BatchTest, EachFileIsJudgedOnItsOwn) {
        {"] converted 'in/board1.avi' -> 'out/board1.avi'\n",
         "] not converted 'in/standard.avi': File: in/standard.avi has not QX62 format. Should I "
         "convert it ? no; nothing was written\n",
-        "] not converted 'in/notes.avi': File: in/notes.avi has no MJPG Video. Cannot convert.\n",
+        "] not converted 'in/notes.avi': 'in/notes.avi' has no Motion-JPEG video; nothing was "
+        "written\n",
         "] not converted 'in/missing.avi': cannot open 'in/missing.avi': No such file or "
         "folder\n",
         "] converted 'in/board2.avi' -> 'out/board2.avi'\n",
@@ -178,8 +179,9 @@ TEST_F(BatchTest, AnInputThatWouldBeItsOwnOutputIsRefused) {
   Outcome outcome = Run({"convert", "0", "--output-dir", "out/", "out/clip.avi", "other.avi"});
   EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_TRUE(Contains(outcome.err,
-                       "] not converted 'out/clip.avi': it is 'out/clip.avi' itself, which its "
-                       "output would replace (--in-place replaces inputs); nothing was written"))
+                       "] not converted 'out/clip.avi': cannot write 'out/clip.avi': it is the "
+                       "input file itself; --in-place replaces an input, so nothing was read or "
+                       "written"))
       << outcome.err;
   EXPECT_EQ(Read("out/clip.avi"), before);
   EXPECT_TRUE(fs::exists(dir_ / "out/other.avi"));

@@ -7,7 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
+#include "cli/batch_progress.h"
+#include "cli/command.h"
+#include "texts/job_texts.h"
 #include "texts/language_setting.h"
 #include "texts/string_table.h"
 
@@ -18,20 +22,8 @@ constexpr int kAnswerPollMilliseconds = 100;
 
 }  // namespace
 
-std::string OneLine(const std::string& text) {
-  std::string line;
-  for (char c : text) {
-    if (c == '\n') {
-      if (!line.empty() && line.back() != ' ') line += ' ';
-    } else {
-      line += c;
-    }
-  }
-  return line;
-}
-
 bool AskOnTerminal(const std::string& question, const std::function<bool()>& cancelled) {
-  std::fprintf(stderr, "clipmill-cli: %s [y/N] ", question.c_str());
+  std::fprintf(stderr, "%s: %s [y/N] ", kProgramName, question.c_str());
   std::fflush(stderr);
   // The progress puts the terminal into key-by-key mode without echo; an
   // answer is typed, seen and ended with Enter.
@@ -82,24 +74,29 @@ const char* CliJobHost::LoadString(int id) {
   return ui::LoadString(id + languageBase_);
 }
 
-void CliJobHost::ShowError(const std::string& text) {
-  showedMessage_ = true;
-  std::fprintf(stderr, "clipmill-cli: %s\n", OneLine(text).c_str());
-}
-
 bool CliJobHost::AskYesNo(const std::string& text) {
-  showedMessage_ = true;
-  const std::string question = OneLine(text);
+  const std::string question = ui::OneLine(text);
+  bool yes = false;
+  std::string said;
   if (answer_) {
-    std::fprintf(stderr, "clipmill-cli: %s %s\n", question.c_str(), *answer_ ? "yes" : "no");
-    return *answer_;
+    yes = *answer_;
+    said = question + (yes ? " yes" : " no");
+  } else if (isatty(STDIN_FILENO) == 0) {
+    said = question + " no (no terminal to ask; --yes answers yes)";
+  } else {
+    // One question at a time; the batch line waits meanwhile. The answer
+    // typed on the terminal is seen there.
+    const std::unique_lock<std::mutex> console = console_->LockConsole();
+    yes = AskOnTerminal(question, [this] { return console_->cancelled(); });
+    if (!sayNow_) exchange_ = question + (yes ? " yes" : " no");
+    return yes;
   }
-  if (isatty(STDIN_FILENO) == 0) {
-    std::fprintf(stderr, "clipmill-cli: %s no (no terminal to ask; --yes answers yes)\n",
-                 question.c_str());
-    return false;
+  if (sayNow_) {
+    console_->PrintLine(std::string(kProgramName) + ": " + said);
+  } else {
+    exchange_ = said;
   }
-  return AskOnTerminal(question, nullptr);
+  return yes;
 }
 
 }  // namespace cli

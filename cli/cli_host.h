@@ -1,7 +1,7 @@
 // CliJobHost: the conversion job's host on a terminal. Texts come from the
-// string table in the chosen language; messages go to standard error; a
-// question is answered by --yes or --no, else asked on the terminal when
-// there is one, else answered No.
+// string table in the chosen language; a question is answered by --yes or
+// --no, else asked on the terminal when there is one, else answered No.
+// Also the language choices of the command line.
 #pragma once
 
 #include <functional>
@@ -12,15 +12,13 @@
 
 namespace cli {
 
+class BatchProgress;
+
 // The language base for "ENG", "GER" or "FRE"; none for anything else.
 std::optional<int> LanguageBaseFromName(const std::string& name);
 // The language base the locale asks for (LC_ALL, LC_MESSAGES, LANG, in that
 // order): German and French locales give German and French, all others English.
 int LanguageBaseFromLocale();
-
-// A message text made one line: its line breaks (meant for a message box)
-// become blanks.
-std::string OneLine(const std::string& text);
 
 // Asks `question` on the terminal (standard input and error) and reads one
 // line of answer with the terminal in its line mode, whatever mode it was in;
@@ -31,21 +29,25 @@ bool AskOnTerminal(const std::string& question, const std::function<bool()>& can
 
 class CliJobHost : public convert::JobHost {
  public:
-  // `answer`: the answer given on the command line, if any.
-  CliJobHost(int languageBase, std::optional<bool> answer)
-      : languageBase_(languageBase), answer_(answer) {}
+  // `answer`: the answer given on the command line, if any. `console`: the
+  // batch whose console a question holds while it is asked on the terminal
+  // (borrowed). `sayNow`: a question and its answer are printed when asked
+  // (a file named alone); otherwise they are kept for the file's line.
+  CliJobHost(int languageBase, std::optional<bool> answer, BatchProgress* console, bool sayNow)
+      : languageBase_(languageBase), answer_(answer), console_(console), sayNow_(sayNow) {}
 
   const char* LoadString(int id) override;
-  void ShowError(const std::string& text) override;
   bool AskYesNo(const std::string& text) override;
 
-  bool showedMessage() const { return showedMessage_; }
-  int languageBase() const { return languageBase_; }
+  // The question asked and its answer, when kept for the file's line.
+  const std::string& exchange() const { return exchange_; }
 
  private:
   int languageBase_;
   std::optional<bool> answer_;
-  bool showedMessage_ = false;
+  BatchProgress* console_;
+  bool sayNow_;
+  std::string exchange_;
 };
 
 }  // namespace cli

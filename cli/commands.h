@@ -1,10 +1,7 @@
-// The commands of clipmill-cli, the converter for terminals and scripts:
-// convert, map, classify and info. Messages go to standard error, results to
-// standard output.
-//
-// Exit codes: 0 done, 1 refused, declined or failed (a one-line message names
-// the file and the cause), 2 usage error, 130 cancelled (128 + the signal's
-// number for SIGTERM and SIGHUP).
+// The commands of clipmill-cli, the converter for terminals and scripts, one
+// file each: convert and repair (convert_command.cpp), map, check, classify
+// and info. Each takes its arguments after the command's name and returns
+// the exit status (command.h).
 #pragma once
 
 #include <string>
@@ -15,5 +12,12 @@ namespace cli {
 // Runs the command line `args` (without the program's name); returns the
 // exit status.
 int RunCommandLine(std::vector<std::string> args);
+
+int RunConvert(std::vector<std::string> args);
+int RunRepair(std::vector<std::string> args);
+int RunMap(std::vector<std::string> args);
+int RunCheck(std::vector<std::string> args);
+int RunClassify(std::vector<std::string> args);
+int RunInfo(std::vector<std::string> args);
 
 }  // namespace cli

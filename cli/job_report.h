@@ -1,6 +1,7 @@
-// The words clipmill-cli uses for how a run of the conversion job ended, one
-// copy for a single run (map, convert) and for each file of a batch. The
-// failure's own line comes from the string table in the chosen language.
+// How clipmill-cli reports the run of one file: the line it prints and what
+// the run counts as, the same for a file named alone and for each file of a
+// batch. The failure's own words come from the string table in the chosen
+// language (texts/job_texts.h).
 #pragma once
 
 #include <string>
@@ -9,13 +10,25 @@
 
 namespace cli {
 
-// Why a run wrote nothing (refused, declined or failed): `shown` is the
-// message or the question (with its answer) that the job showed, if the
-// caller has not printed it; otherwise the failure's line, else "refused".
-// Empty for a run that wrote its output or was cancelled.
-std::string NotDoneCause(const convert::JobResult& result, const std::string& shown,
-                         const std::string& input, const std::string& output, int languageBase);
-// "ends early, at byte N" and what the output holds then (kInputEndedEarly).
-std::string EndedEarlyText(const convert::JobResult& result, bool mapCommand);
+// How the lines are worded.
+struct ReportStyle {
+  bool mapCommand = false;  // 'map': "mapped", and an input that ends early is no fault
+  bool single = false;      // a file named alone: no verbs naming it for a batch, no line
+                            // for a file converted in full
+  bool inPlace = false;
+  int languageBase = 0;
+};
+
+struct FileReport {
+  std::string line;       // what to print about the file; empty for nothing
+  bool finished = false;  // the output is in place
+  bool complete = false;  // ... and holds all of the input
+};
+
+// The report of `result`, the run from `input` to `output`. `exchange` is
+// the question the job asked and its answer, when the line must say it.
+FileReport ReportFile(const convert::JobResult& result, const std::string& exchange,
+                      const std::string& input, const std::string& output,
+                      const ReportStyle& style);
 
 }  // namespace cli

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -42,7 +43,22 @@ std::optional<FileState> StateOf(const std::string& name) {
   return FileState{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
+bool SameFile(const std::optional<FileState>& a, const std::optional<FileState>& b) {
+  return a && b && a->device == b->device && a->inode == b->inode;
+}
+
 }  // namespace
+
+int InputError(const std::string& name) {
+  struct stat st {};
+  if (stat(name.c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  riff::RiffFile file;
+  if (!file.Open(name, riff::OpenMode::kRead)) {
+    return file.openError() != 0 ? file.openError() : EIO;
+  }
+  return 0;
+}
 
 std::string WithName(const char* text, const std::string& name) {
   const char* at = std::strstr(text, "%s");
@@ -58,9 +74,9 @@ std::string ConversionJob::Message(int id, const std::string& name) {
   return text == nullptr ? "" : WithName(text, name);
 }
 
-void ConversionJob::ShowMessage(int id, const std::string& name) {
-  const std::string message = Message(id, name);
-  if (!message.empty()) host_->ShowError(message);
+void ConversionJob::Refuse(JobFailure failure) {
+  result_.outcome = JobOutcome::kRefused;
+  result_.failure = failure;
 }
 
 void ConversionJob::Fail(JobFailure failure, int error) {
@@ -84,30 +100,35 @@ void ConversionJob::FailWalk(const riff::RiffWalker& walker, int outputError) {
 
 JobResult ConversionJob::Execute(const std::string& input, const std::string& output, int mode) {
   result_ = JobResult{};
-  if (const ModeInfo* info = JobModeByNumber(mode)) Run(input, output, *info);
+  if (const ModeInfo* info = JobModeByNumber(mode)) Run(input, output, *info, false);
   return result_;
 }
 
-void ConversionJob::Run(const std::string& input, const std::string& output, const ModeInfo& mode) {
+JobResult ConversionJob::ExecuteInPlace(const std::string& input, int mode) {
+  result_ = JobResult{};
+  if (const ModeInfo* info = JobModeByNumber(mode)) Run(input, input, *info, true);
+  return result_;
+}
+
+void ConversionJob::Run(const std::string& input, const std::string& output, const ModeInfo& mode,
+                        bool inPlace) {
+  if (const int error = InputError(input)) return Fail(JobFailure::kCannotOpenInput, error);
   // A destination that can never take the output is refused before the
   // input is read. Only the text map can stream into a FIFO or a device; a
   // conversion goes back to fix sizes.
   if (const int refused = CheckDestination(output, mode.writesText)) {
     return Fail(JobFailure::kUnusableDestination, refused);
   }
-  {
-    riff::RiffFile file;
-    if (!file.Open(input, riff::OpenMode::kRead)) {
-      return Fail(JobFailure::kCannotOpenInput, file.openError());
-    }
+  // The input is replaced only when that was asked for, whatever name or
+  // link the output reached it by, and never by its own map.
+  if (inPlace || SameFile(StateOf(input), StateOf(output))) {
+    if (mode.writesText) return Refuse(JobFailure::kMapOverInput);
+    if (!inPlace) return Refuse(JobFailure::kOutputIsInput);
   }
 
   if (mode.inputCheck == InputCheck::kRiffFile) {
     FlavourClassifier classifier;
-    if (classifier.Classify(input) == 0) {
-      result_.failure = JobFailure::kNotReadable;
-      return;
-    }
+    if (classifier.Classify(input) == 0) return Refuse(JobFailure::kNotReadable);
     return RunMap(input, output);
   }
   int allowed = 0;
@@ -122,7 +143,7 @@ void ConversionJob::Run(const std::string& input, const std::string& output, con
     case InputCheck::kRiffFile: {
       FlavourClassifier classifier;
       allowed = IsMotionJpegCodec(classifier.Classify(input)) ? 1 : 0;
-      if (!allowed) ShowMessage(kMessageNoMjpgVideo, input);
+      if (!allowed) Refuse(JobFailure::kNoMotionJpeg);
       break;
     }
   }
@@ -141,8 +162,7 @@ int ConversionJob::CheckInput(const std::string& input, bool writesBoardFlavour)
   FlavourClassifier classifier;
   const uint16_t word = classifier.Classify(input);
   if (!IsMotionJpegCodec(word)) {
-    ShowMessage(kMessageNoMjpgVideo, input);
-    result_.outcome = JobOutcome::kRefused;
+    Refuse(JobFailure::kNoMotionJpeg);
     return 0;
   }
   const int flavour = word & FlavourClassifier::kFlavourMask;
@@ -152,8 +172,7 @@ int ConversionJob::CheckInput(const std::string& input, bool writesBoardFlavour)
   const int askedFlavour =
       writesBoardFlavour ? FlavourClassifier::kFlavourOther : FlavourClassifier::kFlavourQx63;
   if (flavour == 0 || flavour == refusedFlavour) {
-    result_.outcome = JobOutcome::kRefused;
-    result_.failure = JobFailure::kAlreadyBoardFlavour;
+    Refuse(JobFailure::kAlreadyBoardFlavour);
     return 0;
   }
   if (flavour == askedFlavour) {
@@ -174,25 +193,15 @@ void ConversionJob::RunConversion(const std::string& input, const std::string& o
   // An output that is the input itself (in place) may only replace it as
   // the conversion read it.
   std::optional<FileState> inputBefore = StateOf(input);
-  if (inputBefore) {
-    const std::optional<FileState> outputBefore = StateOf(output);
-    if (!outputBefore || outputBefore->device != inputBefore->device ||
-        outputBefore->inode != inputBefore->inode) {
-      inputBefore.reset();
-    }
-  }
+  if (!SameFile(inputBefore, StateOf(output))) inputBefore.reset();
   OutputFile out(output);
-  if (!out.Create()) {
-    ShowMessage(kMessageCannotWrite, output);
-    return Fail(JobFailure::kCannotCreateOutput, out.error());
-  }
+  if (!out.Create()) return Fail(JobFailure::kCannotCreateOutput, out.error());
   host_->SetWaitCursor(true);
   ConversionWalker walker(progress_);
   const bool walked = walker.Run(input, mode.fieldMode, mode.flavourName, out.temporaryName());
   host_->SetWaitCursor(false);
 
   if (walker.status() == riff::RiffWalker::kStatusCannotCreateOutput) {
-    ShowMessage(kMessageCannotWrite, output);
     return Fail(JobFailure::kCannotCreateOutput, walker.outputError());
   }
   if (!walked) return FailWalk(walker, walker.outputError());

@@ -1,7 +1,10 @@
 // ConversionJob: the one entry point through which a front end starts work.
-// Given an input name, an output name and a mode, it checks that the input
-// suits the mode (refusing or asking through its host where it does not),
-// runs the walker that does the mode's work and reports what happened.
+// Given an input name, an output name and a mode, it judges the input and the
+// destination (refusing, or asking through its host where the user decides),
+// runs the walker that does the mode's work and returns what happened. It is
+// the only judge of a run and shows nothing itself: every front end words
+// the JobResult it returns (texts/job_texts.h), so a file is judged and
+// worded the same alone, in a batch and in the desktop program.
 //
 // The output is written to a temporary file in the output's folder and
 // renamed into place only when the walk completed, so a refused, declined,
@@ -22,17 +25,15 @@
 
 namespace convert {
 
-// What the job needs of the application: its texts in the current language,
-// message boxes, and the wait cursor.
+// What the job needs of the application: the words of its questions in the
+// current language, the user's answer, and the wait cursor.
 class JobHost {
  public:
   virtual ~JobHost() = default;
   // The text of string-table identifier `id` (the host adds its language
   // base), or none.
   virtual const char* LoadString(int id) = 0;
-  // A stop message with an OK button.
-  virtual void ShowError(const std::string& text) = 0;
-  // A stop message with Yes and No buttons; true for Yes.
+  // A question with Yes and No answers; true for Yes.
   virtual bool AskYesNo(const std::string& text) = 0;
   virtual void SetWaitCursor(bool /*on*/) {}
 };
@@ -40,7 +41,7 @@ class JobHost {
 // How a run ended.
 enum class JobOutcome {
   kDone,             // the mode ran to its end; the output is in place
-  kRefused,          // the input does not suit the mode (a message may have said why)
+  kRefused,          // the input or the output does not suit the mode; the failure says why
   kDeclined,         // the user answered No
   kFailed,           // the walk failed; the failure says why
   kCancelled,        // Esc ended the walk; nothing was written
@@ -49,18 +50,22 @@ enum class JobOutcome {
                      // kept, and JobResult::recovery says what was skipped or rebuilt
 };
 
-// What a failure, or a refusal that showed no message, was about, for a
-// front end to word in its own language (texts/job_texts.h). The input and
-// output are the names given to Execute.
+// What a failure or a refusal was about, for a front end to word in its own
+// language (texts/job_texts.h). The input and output are the names given to
+// Execute.
 enum class JobFailure {
   kNone,
   kNotReadable,          // refused: not an AVI or WAVE file that can be read (text mode)
   kAlreadyBoardFlavour,  // refused: the input has the board's flavour already
+  kNoMotionJpeg,         // refused: the input holds no Motion-JPEG video
+  kOutputIsInput,        // refused: the output names the input file itself (by any name or
+                         // link) although no in-place run was asked for; nothing was read
+  kMapOverInput,         // refused: a text map would replace its input; nothing was read
   kUnusableDestination,  // failed: the output names a folder, or (a conversion) no regular
                          // file; nothing was read
-  kCannotOpenInput,      // failed: the input could not be opened
+  kCannotOpenInput,      // failed: the input could not be opened, or is a folder
   kOutOfMemory,          // failed: memory ran out while reading the input
-  kCannotCreateOutput,   // failed: message 222 was shown for the output
+  kCannotCreateOutput,   // failed: no file could be created to hold the output
   kCannotWriteOutput,    // failed: writing the output failed
   kCannotCommit,         // failed: the finished output could not be put in place
   kInputChanged,         // failed: the input changed while it was converted in place
@@ -85,13 +90,23 @@ struct JobResult {
   }
 };
 
+// 0 when `name` can be opened as a job's input, else the reason (an errno
+// value): what the job itself checks first, for a front end that judges a
+// name while it is typed.
+int InputError(const std::string& name);
+
 class ConversionJob {
  public:
   ConversionJob(JobHost* host, riff::WalkProgress* progress) : host_(host), progress_(progress) {}
 
   // Runs `mode` (0 to 5, or the repair: kRepairMode) from `input` to
-  // `output` and tells how it ended; any other number is refused.
+  // `output` and tells how it ended; any other number is refused. An
+  // `output` that is the input file itself is refused (kOutputIsInput).
   JobResult Execute(const std::string& input, const std::string& output, int mode);
+  // Runs `mode` with the input as its output: the input is replaced only by
+  // a complete conversion of what it still holds. A text map never replaces
+  // its input (kMapOverInput).
+  JobResult ExecuteInPlace(const std::string& input, int mode);
 
   // 1 when a board-flavour mode (0, 1) may go on, else 0.
   int CheckBoardInput(const std::string& input);
@@ -99,13 +114,12 @@ class ConversionJob {
   int CheckStandardInput(const std::string& input);
 
  private:
-  void Run(const std::string& input, const std::string& output, const ModeInfo& mode);
+  void Run(const std::string& input, const std::string& output, const ModeInfo& mode, bool inPlace);
   int CheckInput(const std::string& input, bool writesBoardFlavour);
   void RunConversion(const std::string& input, const std::string& output, const ModeInfo& mode);
   void RunMap(const std::string& input, const std::string& output);
   std::string Message(int id, const std::string& name);
-  // Shows message `id` naming `name`, if the host has its text.
-  void ShowMessage(int id, const std::string& name);
+  void Refuse(JobFailure failure);
   void Fail(JobFailure failure, int error);
   void FailWalk(const riff::RiffWalker& walker, int outputError);
   // The outcome of a walk that wrote its output.

@@ -25,11 +25,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Answers every question with `answer`, keeps the texts it was asked to show.
+// Answers every question with `answer`, keeps the questions it was asked.
 class RecordingHost : public JobHost {
  public:
   bool answer = true;
-  std::vector<std::string> shown;
+  std::vector<std::string> asked;
   const char* LoadString(int id) override {
     switch (id) {
       case 220:
@@ -46,9 +46,8 @@ class RecordingHost : public JobHost {
         return nullptr;
     }
   }
-  void ShowError(const std::string& text) override { shown.push_back(text); }
   bool AskYesNo(const std::string& text) override {
-    shown.push_back(text);
+    asked.push_back(text);
     return answer;
   }
 };
@@ -109,7 +108,7 @@ TEST_F(ConversionJobTest, InPlaceLeavesAnInputThatChangedDuringTheRun) {
     appended = true;
   };
   ConversionJob job(&host_, &progress_);
-  const JobResult changed = job.Execute(Path("clip.avi"), Path("clip.avi"), 0);
+  const JobResult changed = job.ExecuteInPlace(Path("clip.avi"), 0);
   EXPECT_EQ(changed.outcome, JobOutcome::kFailed);
   EXPECT_EQ(changed.failure, JobFailure::kInputChanged);
   EXPECT_EQ(fs::file_size(Path("clip.avi")), clip_.size() + 11);
@@ -118,7 +117,7 @@ TEST_F(ConversionJobTest, InPlaceLeavesAnInputThatChangedDuringTheRun) {
   // Unchanged, the same run replaces the input.
   fixture::WriteFile(Path("clip.avi"), clip_);
   progress_.onPosition = nullptr;
-  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("clip.avi"), 0).outcome, JobOutcome::kDone);
+  EXPECT_EQ(job.ExecuteInPlace(Path("clip.avi"), 0).outcome, JobOutcome::kDone);
   EXPECT_NE(fs::file_size(Path("clip.avi")), clip_.size());
 }
 
@@ -150,7 +149,7 @@ TEST_F(ConversionJobTest, DestinationsThatAreNotPlainFiles) {
   EXPECT_EQ(folder.outcome, JobOutcome::kFailed);
   EXPECT_EQ(folder.failure, JobFailure::kUnusableDestination);
   EXPECT_EQ(folder.error, EISDIR);
-  EXPECT_TRUE(host_.shown.empty()) << "refused before the input was classified";
+  EXPECT_TRUE(host_.asked.empty()) << "refused before the input was classified";
 
   // A conversion needs a file it can go back in; a FIFO is refused and stays.
   ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
@@ -200,7 +199,7 @@ TEST_F(ConversionJobTest, EachInputAndModeEndsAsTheChecksSay) {
     bool answer;
     JobOutcome outcome;
     JobFailure failure;
-    size_t shown;  // messages and questions
+    size_t asked;  // questions
     bool written;
   };
   using O = JobOutcome;
@@ -210,18 +209,18 @@ TEST_F(ConversionJobTest, EachInputAndModeEndsAsTheChecksSay) {
       {"plain.avi", 1, true, O::kDone, F::kNone, 0, true},
       {"standard.avi", 0, true, O::kDone, F::kNone, 1, true},        // asked: not QX62
       {"standard.avi", 1, false, O::kDeclined, F::kNone, 1, false},  // ... and declined
-      {"jpeg.avi", 0, true, O::kRefused, F::kNone, 1, false},        // no MJPG video
-      {"sound.wav", 1, true, O::kRefused, F::kNone, 1, false},
-      {"notes.txt", 0, true, O::kRefused, F::kNone, 1, false},
+      {"jpeg.avi", 0, true, O::kRefused, F::kNoMotionJpeg, 0, false},
+      {"sound.wav", 1, true, O::kRefused, F::kNoMotionJpeg, 0, false},
+      {"notes.txt", 0, true, O::kRefused, F::kNoMotionJpeg, 0, false},
       {"board.avi", 2, true, O::kRefused, F::kAlreadyBoardFlavour, 0, false},
       {"board.avi", 3, true, O::kRefused, F::kAlreadyBoardFlavour, 0, false},
       {"standard.avi", 2, true, O::kDone, F::kNone, 0, true},
       {"plain.avi", 3, true, O::kDone, F::kNone, 1, true},        // asked: not QX63
       {"plain.avi", 2, false, O::kDeclined, F::kNone, 1, false},  // ... and declined
-      {"jpeg.avi", 3, true, O::kRefused, F::kNone, 1, false},
+      {"jpeg.avi", 3, true, O::kRefused, F::kNoMotionJpeg, 0, false},
       {"board.avi", 4, true, O::kDone, F::kNone, 0, true},
       {"standard.avi", 4, false, O::kDone, F::kNone, 0, true},
-      {"jpeg.avi", 4, true, O::kRefused, F::kNone, 1, false},
+      {"jpeg.avi", 4, true, O::kRefused, F::kNoMotionJpeg, 0, false},
       {"board.avi", 5, true, O::kDone, F::kNone, 0, true},
       {"sound.wav", 5, true, O::kDone, F::kNone, 0, true},
       {"notes.txt", 5, true, O::kRefused, F::kNotReadable, 0, false},
@@ -240,12 +239,55 @@ TEST_F(ConversionJobTest, EachInputAndModeEndsAsTheChecksSay) {
     const std::string what = std::string(c.input) + " in mode " + std::to_string(c.mode);
     EXPECT_EQ(result.outcome, c.outcome) << what;
     EXPECT_EQ(result.failure, c.failure) << what;
-    EXPECT_EQ(host.shown.size(), c.shown) << what;
+    EXPECT_EQ(host.asked.size(), c.asked) << what;
     EXPECT_EQ(fs::exists(output), c.written) << what;
     EXPECT_EQ(result.written(), c.written) << what;
     EXPECT_EQ(result.error, c.failure == F::kCannotOpenInput ? ENOENT : 0) << what;
     EXPECT_FALSE(TemporaryFilesLeft()) << what;
   }
+}
+
+// An OUTPUT that reached the input by another spelling or a link replaced the
+// input with its conversion (with mode 4, every frame lost a field). Only an
+// in-place run replaces its input, and a map never does.
+TEST_F(ConversionJobTest, AnInputIsReplacedOnlyWhenThatWasAsked) {
+  fs::create_symlink(Path("clip.avi"), Path("link.avi"));
+  ASSERT_EQ(link(Path("clip.avi").c_str(), Path("hard.avi").c_str()), 0);
+  fs::create_directory(Path("folder"));
+  struct Case {
+    std::string output;  // empty: in place
+    int mode;
+    JobFailure failure;
+  };
+  const std::string dotted = (dir_ / "." / "clip.avi").string();
+  const Case cases[] = {
+      {dotted, 4, JobFailure::kOutputIsInput},
+      {Path("link.avi"), 0, JobFailure::kOutputIsInput},
+      {Path("hard.avi"), 0, JobFailure::kOutputIsInput},
+      {Path("hard.avi"), 6, JobFailure::kOutputIsInput},  // the repair
+      {dotted, 5, JobFailure::kMapOverInput},
+      {"", 5, JobFailure::kMapOverInput},
+  };
+  for (const Case& c : cases) {
+    int positions = 0;
+    progress_.onPosition = [&] { ++positions; };
+    ConversionJob job(&host_, &progress_);
+    const JobResult result = c.output.empty() ? job.ExecuteInPlace(Path("clip.avi"), c.mode)
+                                              : job.Execute(Path("clip.avi"), c.output, c.mode);
+    const std::string what = c.output + " in mode " + std::to_string(c.mode);
+    EXPECT_EQ(result.outcome, JobOutcome::kRefused) << what;
+    EXPECT_EQ(result.failure, c.failure) << what;
+    EXPECT_EQ(positions, 0) << what << ": refused before anything was read";
+    EXPECT_EQ(fixture::ReadText(Path("clip.avi")), std::string(clip_.begin(), clip_.end())) << what;
+    EXPECT_FALSE(TemporaryFilesLeft()) << what;
+  }
+  // A folder is no input.
+  ConversionJob job(&host_, &progress_);
+  const JobResult folder = job.Execute(Path("folder"), Path("out.avi"), 0);
+  EXPECT_EQ(folder.failure, JobFailure::kCannotOpenInput);
+  EXPECT_EQ(folder.error, EISDIR);
+  EXPECT_EQ(InputError(Path("folder")), EISDIR);
+  EXPECT_EQ(InputError(Path("clip.avi")), 0);
 }
 
 // Replacing a file keeps its permission bits.
@@ -277,7 +319,7 @@ TEST_F(ConversionJobTest, InPlaceReplacesTheFileBehindTheNameKeepingItsMode) {
       SCOPED_TRACE(std::string(name.name) + " " + std::to_string(mode));
       fixture::WriteFile(file, clip_);
       ASSERT_EQ(chmod(file.c_str(), mode), 0);
-      EXPECT_EQ(job.Execute(Path(name.name), Path(name.name), 0).outcome, JobOutcome::kDone);
+      EXPECT_EQ(job.ExecuteInPlace(Path(name.name), 0).outcome, JobOutcome::kDone);
       EXPECT_NE(fs::file_size(file), clip_.size());
       struct stat st {};
       ASSERT_EQ(stat(file.c_str(), &st), 0);
@@ -307,7 +349,7 @@ TEST_F(ConversionJobTest, InPlaceRefusalsLeaveEverythingAsItWas) {
   } cases[] = {
       {Path("missing.avi"), JobFailure::kCannotOpenInput, ENOENT},
       {Path("dangling.avi"), JobFailure::kCannotOpenInput, ENOENT},
-      {Path("folder.avi"), JobFailure::kUnusableDestination, EISDIR},
+      {Path("folder.avi"), JobFailure::kCannotOpenInput, EISDIR},
       {"", JobFailure::kCannotOpenInput, ENOENT},
       {Path("closed/clip.avi"), JobFailure::kCannotCreateOutput, EACCES},
   };
@@ -315,7 +357,7 @@ TEST_F(ConversionJobTest, InPlaceRefusalsLeaveEverythingAsItWas) {
   for (const auto& c : cases) {
     if (privileged && c.error == EACCES) continue;  // a privileged user writes any folder
     SCOPED_TRACE(c.name);
-    const JobResult result = job.Execute(c.name, c.name, 0);
+    const JobResult result = job.ExecuteInPlace(c.name, 0);
     EXPECT_EQ(result.outcome, JobOutcome::kFailed);
     EXPECT_EQ(result.failure, c.failure);
     EXPECT_EQ(result.error, c.error);
@@ -362,11 +404,11 @@ TEST_F(ConversionJobTest, AFileTheUserMayNotWriteIsRefused) {
   if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
   ASSERT_EQ(chmod(Path("clip.avi").c_str(), 0444), 0);
   ConversionJob job(&host_, &progress_);
-  const JobResult result = job.Execute(Path("clip.avi"), Path("clip.avi"), 0);
+  const JobResult result = job.ExecuteInPlace(Path("clip.avi"), 0);
   EXPECT_EQ(result.outcome, JobOutcome::kFailed);
   EXPECT_EQ(result.error, EACCES);
   EXPECT_EQ(fs::file_size(Path("clip.avi")), clip_.size());
-  EXPECT_TRUE(host_.shown.empty()) << "refused before the input was read";
+  EXPECT_TRUE(host_.asked.empty()) << "refused before the input was read";
 }
 
 }  // namespace

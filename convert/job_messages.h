@@ -1,4 +1,4 @@
-// The string-table identifiers of the conversion job's own messages, in
+// The string-table identifiers of the conversion job's questions, in
 // English; the job's host adds its language base. The string table (texts/)
 // holds their words in every language under these numbers.
 #pragma once
@@ -10,8 +10,6 @@ namespace convert {
 enum JobMessage : int {
   kMessageNotQx62 = 220,        // "%s" has not the board's flavour
   kMessageNotQx63 = 221,        // "%s" has not the standard flavour
-  kMessageCannotWrite = 222,    // "%s" cannot be opened for writing
-  kMessageNoMjpgVideo = 223,    // "%s" has no Motion-JPEG video
   kMessageConvertAnyway = 224,  // the question after 220 or 221
 };
 

@@ -26,6 +26,12 @@ int CheckDestination(const std::string& name, bool streamAllowed) {
   return 0;
 }
 
+int CheckOutputFolder(const std::string& folder) {
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0) return errno;
+  return S_ISDIR(st.st_mode) ? 0 : platform::kErrorNotFolder;
+}
+
 namespace {
 
 std::string HostName() {

@@ -24,6 +24,10 @@ namespace convert {
 // folder, platform::kErrorNotRegularFile for a FIFO, device or socket when
 // `streamAllowed` is false; 0 when it can (a missing name can).
 int CheckDestination(const std::string& name, bool streamAllowed);
+// Why `folder` cannot take outputs under names of their own: the system's
+// reason, or platform::kErrorNotFolder for something that is not a folder;
+// 0 when it can.
+int CheckOutputFolder(const std::string& folder);
 
 class OutputFile {
  public:

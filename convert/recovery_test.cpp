@@ -199,12 +199,11 @@ std::string OutcomeText(const JobResult& result) {
   return text;
 }
 
-// Answers Yes and keeps what it was asked to show.
+// Answers Yes and keeps what it was asked.
 class Host : public JobHost {
  public:
   std::string shown;
   const char* LoadString(int /*id*/) override { return nullptr; }
-  void ShowError(const std::string& text) override { shown += text + "\n"; }
   bool AskYesNo(const std::string& text) override {
     shown += text + "\n";
     return true;

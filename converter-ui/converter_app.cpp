@@ -19,7 +19,6 @@
 #include "convert/conversion_job.h"
 #include "converter-ui/main_dialog.h"
 #include "riff/walk_progress.h"
-#include "texts/job_texts.h"
 #include "texts/language_setting.h"
 #include "texts/string_table.h"
 
@@ -118,15 +117,6 @@ class DialogHost : public convert::JobHost {
   const char* LoadString(int id) override {
     return ui::LoadString(id + LanguageSetting::Current().languageBase());
   }
-  // The job's stop messages end its run, so each is held until the run is
-  // over: the front end then shows one box, this text or a fuller one.
-  void ShowError(const std::string& text) override { pending_ = text; }
-  const std::string& pending() const { return pending_; }
-  void Show(const QString& text, QMessageBox::Icon icon = QMessageBox::Critical) {
-    InputGate::Opening open(gate_);
-    QMessageBox box(icon, title_, text, QMessageBox::Ok, owner_);
-    box.exec();
-  }
   bool AskYesNo(const std::string& text) override {
     InputGate::Opening open(gate_);
     return QMessageBox::critical(owner_, title_, QString::fromStdString(text),
@@ -144,7 +134,6 @@ class DialogHost : public convert::JobHost {
   QWidget* owner_;
   QString title_;
   InputGate* gate_;
-  std::string pending_;
 };
 
 }  // namespace
@@ -225,27 +214,13 @@ void ConverterApp::QuitHelp() {
   if (helpViewer_ != nullptr) helpViewer_->close();
 }
 
-int ConverterApp::Execute(const std::string& input, const std::string& output, int mode,
-                          QProgressBar* progress, Report* report) {
+convert::JobResult ConverterApp::Execute(const std::string& input, const std::string& output,
+                                         int mode, bool inPlace, QProgressBar* progress) {
   InputGate gate;
   BarProgress bar(progress, &gate);
   DialogHost host(mainWindow_, title(), &gate);
   convert::ConversionJob job(&host, &bar);
-  const convert::JobResult result = job.Execute(input, output, mode);
-  report->outcome = result.outcome;
-  report->failure = result.failure;
-  const int base = LanguageSetting::Current().languageBase();
-  if (result.outcome == convert::JobOutcome::kFailed) {
-    host.Show(QString::fromStdString(JobFailureMessage(result, input, output, base)));
-  } else if (!host.pending().empty()) {
-    host.Show(QString::fromStdString(host.pending()));
-  } else if (result.outcome == convert::JobOutcome::kRecovered) {
-    host.Show(QString::fromStdString(RecoveryMessage(result, input, base)), QMessageBox::Warning);
-  } else if (result.outcome == convert::JobOutcome::kInputEndedEarly) {
-    host.Show(QString::fromStdString(MessageText(kInputEndedEarly, input, base)),
-              QMessageBox::Warning);
-  }
-  return result.written() ? 1 : 0;
+  return inPlace ? job.ExecuteInPlace(input, mode) : job.Execute(input, output, mode);
 }
 
 }  // namespace ui

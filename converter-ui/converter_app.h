@@ -37,17 +37,12 @@ class ConverterApp : public QObject {
   void ShowHelp();
   // Closes the help viewer.
   void QuitHelp();
-  // How a conversion ended, for the main dialog's feedback.
-  struct Report {
-    convert::JobOutcome outcome = convert::JobOutcome::kRefused;
-    convert::JobFailure failure = convert::JobFailure::kNone;
-  };
-  // Runs conversion mode `mode` (see ConversionJob); nonzero when it ran to
-  // its end. A failure shows one message box, wholly in the current
-  // language: the job's own message or the failure's text, with the system's
-  // reason in the string table's words.
-  int Execute(const std::string& input, const std::string& output, int mode, QProgressBar* progress,
-              Report* report);
+  // Runs conversion mode `mode` (see ConversionJob) from `input` to
+  // `output`, or in place when `inPlace`, with `progress` as its bar, and
+  // returns how it ended; the main dialog reports it. Questions of the job
+  // are asked in message boxes.
+  convert::JobResult Execute(const std::string& input, const std::string& output, int mode,
+                             bool inPlace, QProgressBar* progress);
   // Loads the toolkit's own texts (standard buttons, file dialogs) in the
   // current language.
   void LoadToolkitTexts();

@@ -38,6 +38,7 @@
 #include "riff/avi_header_reader.h"
 #include "riff/riff_file.h"
 #include "texts/file_summary.h"
+#include "texts/job_texts.h"
 #include "texts/language_setting.h"
 #include "texts/registry_value.h"
 #include "texts/string_table.h"
@@ -263,19 +264,8 @@ void MainDialog::Initialise() {
   inputEdit_->setFocus();
 }
 
-int MainDialog::InputNameError(const std::string& text) {
-  if (text.empty()) return 0;
-  struct stat st {};
-  if (stat(text.c_str(), &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  riff::RiffFile file;
-  if (!file.Open(text, riff::OpenMode::kRead))
-    return file.openError() != 0 ? file.openError() : EIO;
-  return 0;
-}
-
-bool MainDialog::AcceptInputName(const std::string& text) const {
-  return InputNameError(text) == 0;
+bool MainDialog::AcceptInputName(const std::string& text) {
+  return text.empty() || convert::InputError(text) == 0;
 }
 
 void MainDialog::InputNameEdited() {
@@ -423,54 +413,32 @@ void MainDialog::done(int result) {
   QDialog::done(result);
 }
 
-void MainDialog::ShowFailure(int id, const std::string& path, int error) {
-  std::string text = MessageText(id, Shown(path), Base());
-  if (error != 0) text += "\n\n" + ReasonText(error, Base());
-  QMessageBox::critical(this, app_->title(), QString::fromStdString(text));
-}
-
 void MainDialog::StartConversion() {
   SetFeedback(QString());
   InputNameEdited();
   OutputNameEdited();
   // Start acts on the file the field names now, never on a name accepted
-  // earlier: a refused or vanished file is reported and nothing runs.
-  const std::string typed = inputEdit_->text().toStdString();
-  if (typed.empty()) {
-    inputEdit_->setFocus();
-    return;
-  }
-  if (const int error = InputNameError(typed); error != 0 || typed != inputName_) {
-    UpdateSummary(false);
-    ShowFailure(kCannotRead, typed, error);
+  // earlier: the job judges it, and a refused or vanished file is reported.
+  const std::string input = inputEdit_->text().toStdString();
+  if (input.empty()) {
     inputEdit_->setFocus();
     return;
   }
   // The text mode never replaces its input, whatever the box says.
-  const bool replaceInput = useInputFile_ && !convert::ModeWritesText(modeIndex_);
-  if (!replaceInput && outputName_.empty()) {
+  const bool inPlace = useInputFile_ && !convert::ModeWritesText(modeIndex_);
+  if (!inPlace && outputName_.empty()) {
     outputEdit_->setFocus();
     return;
-  }
-  // In place, the output is the input itself: the job writes beside it and
-  // replaces it only with a complete conversion of what is still there.
-  const std::string target = replaceInput ? inputName_ : outputName_;
-  if (!replaceInput) {
-    struct stat st {};
-    if (stat(outputName_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      ShowFailure(kOutputIsFolder, outputName_, 0);
-      outputEdit_->setFocus();
-      return;
-    }
   }
   colourBar_->hide();
   progressBar_->setRange(0, 100);
   progressBar_->setValue(0);
   progressBar_->show();
-  const std::string input = inputName_;
-  ConverterApp::Report report;
-  const int result = app_->Execute(input, target, modeIndex_, progressBar_, &report);
-  if (result != 0) {
+  // In place, the output is the input itself: the job writes beside it and
+  // replaces it only with a complete conversion of what is still there.
+  const std::string output = inPlace ? input : outputName_;
+  const convert::JobResult result = app_->Execute(input, output, modeIndex_, inPlace, progressBar_);
+  if (result.written()) {
     // The bar shows the finished work before it gives way.
     progressBar_->setValue(progressBar_->maximum());
     progressBar_->repaint();
@@ -481,33 +449,60 @@ void MainDialog::StartConversion() {
   }
   progressBar_->hide();
   colourBar_->show();
-  ReportConversion(result, input, target, report);
+  ReportConversion(result, input, output);
 }
 
-void MainDialog::ReportConversion(int result, const std::string& input, const std::string& written,
-                                  const ConverterApp::Report& report) {
+void MainDialog::ShowMessage(const std::string& text, bool warning) {
+  QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Critical, app_->title(),
+                  QString::fromStdString(text), QMessageBox::Ok, this);
+  box.exec();
+}
+
+void MainDialog::ReportConversion(const convert::JobResult& result, const std::string& input,
+                                  const std::string& output) {
   const int base = Base();
-  if (result != 0) {
+  if (result.outcome == convert::JobOutcome::kRecovered) {
+    ShowMessage(RecoveryMessage(result, Shown(input), base), true);
+  } else if (result.outcome == convert::JobOutcome::kInputEndedEarly) {
+    ShowMessage(MessageText(kInputEndedEarly, Shown(input), base), true);
+  }
+  if (result.written()) {
     if (convert::ModeWritesText(modeIndex_)) {
-      SetFeedback(QString::fromStdString(MessageText(kMapWrittenLine, Shown(written), base)));
+      SetFeedback(QString::fromStdString(MessageText(kMapWrittenLine, Shown(output), base)));
       return;
     }
     riff::AviHeaderReader reader;
-    reader.Read(written);
+    reader.Read(output);
     const char* format = LoadString(kWrittenLine + base);
     SetFeedback(QString::fromStdString(
-        FormatText(format != nullptr ? format : "%s (%d)", Shown(written).c_str(),
+        FormatText(format != nullptr ? format : "%s (%d)", Shown(output).c_str(),
                    static_cast<int>(reader.mainHeader.dwTotalFrames))));
-    ShowPictureOf(written);
+    ShowPictureOf(output);
     return;
   }
-  // Refusals that no box explained get one line.
-  if (report.outcome == convert::JobOutcome::kCancelled) {
+  if (result.outcome == convert::JobOutcome::kCancelled) {
     SetFeedback(String(kStoppedLine));
-  } else if (report.failure == convert::JobFailure::kAlreadyBoardFlavour) {
-    SetFeedback(QString::fromStdString(MessageText(kAlreadyBoardLine, Shown(input), base)));
-  } else if (report.failure == convert::JobFailure::kNotReadable) {
-    SetFeedback(QString::fromStdString(MessageText(kNotReadableLine, Shown(input), base)));
+    return;
+  }
+  if (result.failure == convert::JobFailure::kNone) return;  // declined: the user said No
+  const std::string text = JobFailureMessage(result, Shown(input), Shown(output), base);
+  if (SaidInFeedbackLine(result.failure)) {
+    SetFeedback(QString::fromStdString(text));
+    return;
+  }
+  ShowMessage(text, false);
+  switch (result.failure) {
+    case convert::JobFailure::kCannotOpenInput:
+      UpdateSummary(false);
+      inputEdit_->setFocus();
+      break;
+    case convert::JobFailure::kUnusableDestination:
+    case convert::JobFailure::kOutputIsInput:
+    case convert::JobFailure::kMapOverInput:
+      outputEdit_->setFocus();
+      break;
+    default:
+      break;
   }
 }
 

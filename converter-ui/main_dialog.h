@@ -102,19 +102,19 @@ class MainDialog : public QDialog {
  private:
   void BuildControls();
   void Initialise();
-  // 0 when `text` names a file that can be read as input (or is empty),
-  // else the system's reason.
-  static int InputNameError(const std::string& text);
-  bool AcceptInputName(const std::string& text) const;
+  // True when `text` names a file the job can read as its input, or is empty.
+  static bool AcceptInputName(const std::string& text);
   void UpdateSummary(bool valid);
   // The output controls work unless "use input file" replaces the input,
   // which the text mode never does.
   void UpdateOutputControls();
-  // A stop box with string `id` naming `path`, and the system's reason.
-  void ShowFailure(int id, const std::string& path, int error);
+  // A message box with an OK button: a warning, or a stop message.
+  void ShowMessage(const std::string& text, bool warning);
   void SetFeedback(const QString& text);
-  void ReportConversion(int result, const std::string& input, const std::string& written,
-                        const ConverterApp::Report& report);
+  // Says how a conversion from `input` to `output` ended: a box for a
+  // failure or a damaged input, and the feedback line.
+  void ReportConversion(const convert::JobResult& result, const std::string& input,
+                        const std::string& output);
   // Decodes the first frame of `name` on a worker thread and shows it when
   // it is ready; an empty name clears the picture.
   void ShowPictureOf(const std::string& name);

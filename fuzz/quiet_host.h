@@ -1,5 +1,5 @@
-// A job host for fuzz targets: shows nothing, words every message as its
-// argument alone, and answers each question with `answer`.
+// A job host for fuzz targets: words every question as its argument alone
+// and answers it with `answer`.
 #pragma once
 
 #include <string>
@@ -12,7 +12,6 @@ class QuietHost : public convert::JobHost {
  public:
   bool answer = false;
   const char* LoadString(int) override { return "%s"; }
-  void ShowError(const std::string&) override {}
   bool AskYesNo(const std::string&) override { return answer; }
 };
 

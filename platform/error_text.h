@@ -10,5 +10,7 @@ namespace platform {
 constexpr int kErrorNotRegularFile = 0x10001;
 // A RIFF form would pass 4 GiB, the most its 32-bit sizes and offsets reach.
 constexpr int kErrorRiffTooLarge = 0x10002;
+// A name that should be a folder and is something else.
+constexpr int kErrorNotFolder = 0x10003;
 
 }  // namespace platform

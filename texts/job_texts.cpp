@@ -13,23 +13,27 @@ using convert::JobFailure;
 
 struct FailureWords {
   JobFailure failure;
-  int boxId;   // the desktop's message box
-  int lineId;  // the terminal's line
+  int desktopId;      // the desktop's text: its message box, or its feedback line
+  bool feedbackLine;  // ... said in the feedback line rather than a box
+  int lineId;         // the terminal's line
   bool namesInput;
 };
 
 constexpr FailureWords kFailureWords[] = {
-    {JobFailure::kNotReadable, kNotReadableLine, kLineNotReadable, true},
-    {JobFailure::kAlreadyBoardFlavour, kAlreadyBoardLine, kLineAlreadyBoard, true},
-    {JobFailure::kUnusableDestination, kCannotWrite, kLineNeedsRegularFile, false},
-    {JobFailure::kCannotOpenInput, kCannotRead, kLineCannotOpen, true},
-    {JobFailure::kOutOfMemory, kOutOfMemory, kLineOutOfMemory, true},
-    {JobFailure::kCannotCreateOutput, kCannotWrite, kLineCannotCreate, false},
-    {JobFailure::kCannotWriteOutput, kCannotWriteOutput, kLineCannotWrite, false},
-    {JobFailure::kCannotCommit, kCannotCommit, kLineCannotCommit, false},
-    {JobFailure::kInputChanged, kInputChanged, kLineInputChanged, true},
-    {JobFailure::kInputRefused, kInputRefused, kLineInputRefused, true},
-    {JobFailure::kNoFrames, kNoFramesBox, kLineNoFrames, true},
+    {JobFailure::kNotReadable, kNotReadableLine, true, kLineNotReadable, true},
+    {JobFailure::kAlreadyBoardFlavour, kAlreadyBoardLine, true, kLineAlreadyBoard, true},
+    {JobFailure::kNoMotionJpeg, kNoMjpgVideo, false, kLineNoMotionJpeg, true},
+    {JobFailure::kOutputIsInput, kOutputIsInputBox, false, kLineOutputIsInput, false},
+    {JobFailure::kMapOverInput, kMapOverInputBox, false, kLineMapOverInput, false},
+    {JobFailure::kUnusableDestination, kCannotWrite, false, kLineNeedsRegularFile, false},
+    {JobFailure::kCannotOpenInput, kCannotRead, false, kLineCannotOpen, true},
+    {JobFailure::kOutOfMemory, kOutOfMemory, false, kLineOutOfMemory, true},
+    {JobFailure::kCannotCreateOutput, kCannotWrite, false, kLineCannotCreate, false},
+    {JobFailure::kCannotWriteOutput, kCannotWriteOutput, false, kLineCannotWrite, false},
+    {JobFailure::kCannotCommit, kCannotCommit, false, kLineCannotCommit, false},
+    {JobFailure::kInputChanged, kInputChanged, false, kLineInputChanged, true},
+    {JobFailure::kInputRefused, kInputRefused, false, kLineInputRefused, true},
+    {JobFailure::kNoFrames, kNoFramesBox, false, kLineNoFrames, true},
 };
 
 // Skipped stretches named one by one before the rest are counted.
@@ -75,6 +79,18 @@ std::string FillNumbers(int id, int languageBase, std::initializer_list<int64_t>
 }
 
 }  // namespace
+
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      if (!line.empty() && line.back() != ' ') line += ' ';
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
 
 std::vector<JobFailure> WordedFailures() {
   std::vector<JobFailure> failures;
@@ -141,12 +157,21 @@ std::string RecoveryMessage(const convert::JobResult& result, const std::string&
          RecoveryText(result.recovery, result.inputEnd, true, languageBase);
 }
 
+bool SaidInFeedbackLine(JobFailure failure) {
+  const FailureWords* words = WordsOf(failure);
+  return words != nullptr && words->feedbackLine;
+}
+
 std::string JobFailureMessage(const convert::JobResult& result, const std::string& input,
                               const std::string& output, int languageBase) {
   const FailureWords* words = WordsOf(result.failure);
-  const int id = words != nullptr ? words->boxId : kCannotWriteOutput;
   const bool namesInput = words != nullptr && words->namesInput;
-  std::string text = MessageText(id, namesInput ? input : output, languageBase);
+  const std::string& name = namesInput ? input : output;
+  if (result.failure == JobFailure::kUnusableDestination && result.error == EISDIR) {
+    return MessageText(kOutputIsFolder, name, languageBase);
+  }
+  std::string text =
+      MessageText(words != nullptr ? words->desktopId : kCannotWriteOutput, name, languageBase);
   if (result.error != 0) text += "\n\n" + ReasonText(result.error, languageBase);
   return text;
 }

@@ -16,12 +16,15 @@ namespace ui {
 
 // Every failure that has its words (a box and a line), in the table's order.
 std::vector<convert::JobFailure> WordedFailures();
-// The message box of a failed run: the failure's text naming the file, then
-// the system's reason after a blank line.
+// True for the refusals that the desktop program says in its feedback line
+// (JobFailureMessage gives the line's text); a message box says the others.
+bool SaidInFeedbackLine(convert::JobFailure failure);
+// The desktop's words for a run that wrote nothing: the failure's text
+// naming the file, then the system's reason after a blank line.
 std::string JobFailureMessage(const convert::JobResult& result, const std::string& input,
                               const std::string& output, int languageBase);
-// The same failure, or a refusal that showed no message, as one line for a
-// terminal, with the name quoted; empty for a result without a failure.
+// The same failure as one line for a terminal, with the name quoted; empty
+// for a result without a failure.
 std::string JobFailureLine(const convert::JobResult& result, const std::string& input,
                            const std::string& output, int languageBase);
 // What a run over a damaged input kept, skipped and rebuilt, as one line of
@@ -38,6 +41,9 @@ std::string FillNumbers(int id, int languageBase, const std::string& name,
 // The desktop's message box for a run that recovered a damaged input.
 std::string RecoveryMessage(const convert::JobResult& result, const std::string& input,
                             int languageBase);
+// A text made one line: its line breaks (meant for a message box) become
+// blanks.
+std::string OneLine(const std::string& text);
 // "cannot open 'NAME': REASON" in the language of `languageBase`.
 std::string CannotOpenLine(const std::string& name, int error, int languageBase);
 

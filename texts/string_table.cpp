@@ -44,13 +44,14 @@ constexpr Entry kStrings[] = {
     {222, "Cannot open:\n%s\nfor writing."},
     {223, "File:\n%s\nhas no MJPG Video.\nCannot convert."},
     {224, "\nShould I convert it ?"},
-    {230, "Cannot create a temporary file in the folder:\n%s"},
-    {231, "Cannot replace the file:\n%s"},
     {232, "The file:\n%s\nends early; the output holds what was there."},
     {233, "Cannot open the help file:\n%s"},
     {234, "Cannot open:\n%s\nfor reading."},
     {235, "Not enough memory to read:\n%s"},
     {236, "Cannot write:\n%s"},
+    {237,
+     "The output:\n%s\nis the input file itself; a map never replaces its input.\nPlease name "
+     "another file."},
     {238, "The output:\n%s\nis a folder. Please name a file."},
     {239, "Cannot put the output in place as:\n%s"},
     {240, "Written: %s (%d frames)"},
@@ -64,6 +65,9 @@ constexpr Entry kStrings[] = {
     {246, "The file:\n%s\nholds a frame larger than any real frame.\nNothing was written."},
     {247, "The file:\n%s\nis damaged; the output holds what could be kept:\n"},
     {248, "The file:\n%s\nholds no frames.\nNothing was written."},
+    {249,
+     "The output:\n%s\nis the input file itself.\nTick \"use input file\" to replace it, or name "
+     "another file."},
     {250, "Permission denied"},
     {251, "The disk is full"},
     {252, "No such file or folder"},
@@ -76,6 +80,13 @@ constexpr Entry kStrings[] = {
     {259, "It is not a regular file (a FIFO, a device or a socket)"},
     {260, "The file would pass 4 GiB, the most one RIFF form can hold"},
     {261, "It is not a folder"},
+    {267, "%s has no Motion-JPEG video; nothing was written"},
+    {268,
+     "cannot write %s: it is the input file itself; --in-place replaces an input, so nothing was "
+     "read or written"},
+    {269,
+     "cannot write %s: it is the input file itself, and a map never replaces its input; nothing "
+     "was read or written"},
     {270, "cannot open %s: %r"},
     {271, "out of memory while reading %s"},
     {272, "cannot create %s: %r"},
@@ -140,13 +151,14 @@ constexpr Entry kStrings[] = {
     {1222, "Kann nicht die Datei:\n%s\nzum Schreiben öffnen."},
     {1223, "Die Datei:\n%s\nhat kein MJPG Video.\nKann nicht konvertiert werden."},
     {1224, "\nTrotzdem konvertieren ?"},
-    {1230, "Kann keine temporäre Datei anlegen im Ordner:\n%s"},
-    {1231, "Kann die Datei nicht ersetzen:\n%s"},
     {1232, "Die Datei:\n%s\nendet vorzeitig; die Ausgabe enthält, was vorhanden war."},
     {1233, "Kann die Hilfedatei nicht öffnen:\n%s"},
     {1234, "Kann die Datei:\n%s\nnicht zum Lesen öffnen."},
     {1235, "Nicht genug Speicher zum Lesen von:\n%s"},
     {1236, "Kann nicht schreiben:\n%s"},
+    {1237,
+     "Die Ausgabe:\n%s\nist die Eingabedatei selbst; eine Textdatei ersetzt nie ihre "
+     "Eingabe.\nBitte eine andere Datei angeben."},
     {1238, "Die Ausgabe:\n%s\nist ein Ordner. Bitte eine Datei angeben."},
     {1239, "Kann die Ausgabe nicht ablegen als:\n%s"},
     {1240, "Geschrieben: %s (%d Bilder)"},
@@ -162,6 +174,9 @@ constexpr Entry kStrings[] = {
      "geschrieben."},
     {1247, "Die Datei:\n%s\nist beschädigt; die Ausgabe enthält, was sich retten ließ:\n"},
     {1248, "Die Datei:\n%s\nenthält keine Bilder.\nEs wurde nichts geschrieben."},
+    {1249,
+     "Die Ausgabe:\n%s\nist die Eingabedatei selbst.\n\"Eingabe Datei benutzen\" ankreuzen, um sie "
+     "zu ersetzen, oder eine andere Datei angeben."},
     {1250, "Zugriff verweigert"},
     {1251, "Der Datenträger ist voll"},
     {1252, "Datei oder Ordner nicht gefunden"},
@@ -174,6 +189,13 @@ constexpr Entry kStrings[] = {
     {1259, "Es ist keine gewöhnliche Datei (ein FIFO, ein Gerät oder ein Socket)"},
     {1260, "Die Datei würde 4 GiB überschreiten, das Höchstmaß einer RIFF-Form"},
     {1261, "Es ist kein Ordner"},
+    {1267, "%s hat kein MJPG Video; es wurde nichts geschrieben"},
+    {1268,
+     "kann %s nicht schreiben: es ist die Eingabedatei selbst; --in-place ersetzt eine Eingabe, "
+     "daher wurde nichts gelesen oder geschrieben"},
+    {1269,
+     "kann %s nicht schreiben: es ist die Eingabedatei selbst, und eine Textdatei ersetzt nie ihre "
+     "Eingabe; es wurde nichts gelesen oder geschrieben"},
     {1270, "kann %s nicht öffnen: %r"},
     {1271, "nicht genug Speicher zum Lesen von %s"},
     {1272, "kann %s nicht anlegen: %r"},
@@ -242,13 +264,14 @@ constexpr Entry kStrings[] = {
     {2222, "Le fichier:\n%s\nne peut pas être ouvert pour l'écriture."},
     {2223, "Le fichier:\n%s\nn'a pas de vidéo MJPG,\nne peut pas être converti."},
     {2224, "\nConvertir quand même?"},
-    {2230, "Impossible de créer un fichier temporaire dans le dossier:\n%s"},
-    {2231, "Impossible de remplacer le fichier:\n%s"},
     {2232, "Le fichier:\n%s\nse termine trop tôt; la sortie contient ce qui s'y trouvait."},
     {2233, "Impossible d'ouvrir le fichier d'aide:\n%s"},
     {2234, "Le fichier:\n%s\nne peut pas être ouvert pour la lecture."},
     {2235, "Mémoire insuffisante pour lire:\n%s"},
     {2236, "Impossible d'écrire:\n%s"},
+    {2237,
+     "La sortie:\n%s\nest le fichier d'entrée lui-même; un fichier texte ne remplace jamais son "
+     "entrée.\nVeuillez indiquer un autre fichier."},
     {2238, "La sortie:\n%s\nest un dossier. Veuillez indiquer un fichier."},
     {2239, "Impossible de mettre la sortie en place sous:\n%s"},
     {2240, "Écrit: %s (%d images)"},
@@ -264,6 +287,9 @@ constexpr Entry kStrings[] = {
      "écrit."},
     {2247, "Le fichier:\n%s\nest endommagé; la sortie contient ce qui a pu être gardé:\n"},
     {2248, "Le fichier:\n%s\nne contient aucune image.\nRien n'a été écrit."},
+    {2249,
+     "La sortie:\n%s\nest le fichier d'entrée lui-même.\nCochez \"Utilisier le fichier d'entrée\" "
+     "pour le remplacer, ou indiquez un autre fichier."},
     {2250, "Permission refusée"},
     {2251, "Le disque est plein"},
     {2252, "Fichier ou dossier introuvable"},
@@ -276,6 +302,13 @@ constexpr Entry kStrings[] = {
     {2259, "Ce n'est pas un fichier ordinaire (un FIFO, un périphérique ou un socket)"},
     {2260, "Le fichier dépasserait 4 Gio, le maximum d'une forme RIFF"},
     {2261, "Ce n'est pas un dossier"},
+    {2267, "%s n'a pas de vidéo MJPG; rien n'a été écrit"},
+    {2268,
+     "impossible d'écrire %s: c'est le fichier d'entrée lui-même; --in-place remplace une entrée, "
+     "donc rien n'a été lu ni écrit"},
+    {2269,
+     "impossible d'écrire %s: c'est le fichier d'entrée lui-même, et un fichier texte ne remplace "
+     "jamais son entrée; rien n'a été lu ni écrit"},
     {2270, "impossible d'ouvrir %s: %r"},
     {2271, "mémoire insuffisante pour lire %s"},
     {2272, "impossible de créer %s: %r"},
@@ -406,6 +439,8 @@ int ReasonId(int error) {
       return kReasonNotRegular;
     case platform::kErrorRiffTooLarge:
       return kReasonPastFourGiB;
+    case platform::kErrorNotFolder:
+      return kReasonNotFolder;
     default:
       return kReasonOther;
   }

@@ -38,20 +38,19 @@ enum StringId : int {
   kInfoLength = 217,
   kInfoSize = 218,
   kInfoBuffer = 219,
-  // The conversion job's messages, numbered where the job defines them.
+  // The conversion job's questions, numbered where the job defines them.
   kNotQx62 = convert::kMessageNotQx62,
   kNotQx63 = convert::kMessageNotQx63,
-  kCannotWrite = convert::kMessageCannotWrite,
-  kNoMjpgVideo = convert::kMessageNoMjpgVideo,
   kConvertAnyway = convert::kMessageConvertAnyway,
-  // Texts of the desktop program itself.
-  kCannotCreateTemporary = 230,
-  kCannotReplace = 231,
+  // The message boxes of the desktop program.
+  kCannotWrite = 222,
+  kNoMjpgVideo = 223,
   kInputEndedEarly = 232,
   kNoHelpFile = 233,
   kCannotRead = 234,
   kOutOfMemory = 235,
   kCannotWriteOutput = 236,
+  kMapOverInputBox = 237,
   kOutputIsFolder = 238,
   kCannotCommit = 239,
   kWrittenLine = 240,  // "%s" the file, "%d" its frames
@@ -63,6 +62,7 @@ enum StringId : int {
   kInputRefused = 246,
   kRecoveredBox = 247,  // "%s" the file; the recovery's line follows
   kNoFramesBox = 248,
+  kOutputIsInputBox = 249,
   // The system's reasons for a failure, in the table's own words.
   kReasonDenied = 250,
   kReasonDiskFull = 251,
@@ -78,6 +78,9 @@ enum StringId : int {
   kReasonNotFolder = 261,  // a name that should be a folder and is something else
   // One line for a terminal naming the file ("%s", quoted) and the cause of a
   // failed or refused run; "%r" is the system's reason or the walker's account.
+  kLineNoMotionJpeg = 267,
+  kLineOutputIsInput = 268,
+  kLineMapOverInput = 269,
   kLineCannotOpen = 270,
   kLineOutOfMemory = 271,
   kLineCannotCreate = 272,

@@ -205,8 +205,8 @@ TEST(StringTable, SystemReasonsInTheTablesWords) {
                   "The file would pass 4 GiB, the most one RIFF form can hold"}};
   for (const auto& r : reasons) EXPECT_EQ(ReasonText(r.error, r.base), r.text) << r.error;
   // The name fills the "%s"; a "%" in it is printed as it stands.
-  EXPECT_EQ(MessageText(kCannotReplace, "/tmp/100%d.avi", kGermanBase),
-            "Kann die Datei nicht ersetzen:\n/tmp/100%d.avi");
+  EXPECT_EQ(MessageText(kCannotWriteOutput, "/tmp/100%d.avi", kGermanBase),
+            "Kann nicht schreiben:\n/tmp/100%d.avi");
 }
 
 // Regression: an audio handler of 0x01 was drawn as a box glyph.
@@ -223,7 +223,10 @@ TEST(JobTexts, EveryFailureIsWordedInEveryLanguage) {
   const std::map<JobFailure, Expected> expected = {
       {JobFailure::kNotReadable, {0, true}},
       {JobFailure::kAlreadyBoardFlavour, {0, true}},
-      {JobFailure::kUnusableDestination, {EISDIR, false}},
+      {JobFailure::kNoMotionJpeg, {0, true}},
+      {JobFailure::kOutputIsInput, {0, false}},
+      {JobFailure::kMapOverInput, {0, false}},
+      {JobFailure::kUnusableDestination, {platform::kErrorNotRegularFile, false}},
       {JobFailure::kCannotOpenInput, {ENOENT, true}},
       {JobFailure::kOutOfMemory, {0, true}},
       {JobFailure::kCannotCreateOutput, {EACCES, false}},
@@ -267,6 +270,8 @@ TEST(JobTexts, EveryFailureIsWordedInEveryLanguage) {
   folder.error = EISDIR;
   EXPECT_EQ(JobFailureLine(folder, "in.avi", "out", kEnglishBase),
             "cannot write 'out': It is a folder; name a file, so nothing was read or written");
+  EXPECT_EQ(JobFailureMessage(folder, "in.avi", "out", kEnglishBase),
+            "The output:\nout\nis a folder. Please name a file.");
   EXPECT_EQ(JobFailureLine(convert::JobResult{}, "in.avi", "out", kEnglishBase), "");
   EXPECT_EQ(CannotOpenLine("100%s.avi", ENOENT, kFrenchBase),
             "impossible d'ouvrir '100%s.avi': " + ReasonText(ENOENT, kFrenchBase));
