@@ -28,10 +28,10 @@
 #include <cstring>
 
 #include "convert/conversion_mode.h"
+#include "convert/frame_picture.h"
 #include "converter-ui/about_dialog.h"
 #include "converter-ui/colour_bar_widget.h"
 #include "converter-ui/converter_app.h"
-#include "converter-ui/frame_picture.h"
 #include "converter-ui/info_dialog.h"
 #include "converter-ui/program_icon.h"
 #include "platform/storage/files.h"
@@ -65,7 +65,7 @@ std::string Shown(const std::string& path) {
   return QDir::toNativeSeparators(QString::fromStdString(path)).toStdString();
 }
 
-QImage ToImage(const Picture& picture) {
+QImage ToImage(const convert::Picture& picture) {
   if (picture.IsNull()) return QImage();
   return QImage(picture.rgb.data(), picture.width, picture.height, picture.width * 3,
                 QImage::Format_RGB888)
@@ -341,7 +341,8 @@ void MainDialog::ShowPictureOf(const std::string& name) {
     if (request == pictureRequest_) SetPicture(watcher->result());
     watcher->deleteLater();
   });
-  watcher->setFuture(QtConcurrent::run([name] { return ToImage(FirstFramePicture(name)); }));
+  watcher->setFuture(
+      QtConcurrent::run([name] { return ToImage(convert::FirstFramePicture(name)); }));
 }
 
 void MainDialog::SetPicture(const QImage& image) {
