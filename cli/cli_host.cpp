@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "texts/language_setting.h"
+#include "texts/languages.h"
 #include "texts/string_table.h"
 
 namespace cli {

@@ -33,13 +33,13 @@
 #include "converter-ui/colour_bar_widget.h"
 #include "converter-ui/converter_app.h"
 #include "converter-ui/info_dialog.h"
+#include "converter-ui/language_setting.h"
 #include "converter-ui/program_icon.h"
+#include "converter-ui/settings.h"
 #include "platform/storage/files.h"
 #include "riff/avi_header_reader.h"
 #include "riff/riff_file.h"
 #include "texts/file_summary.h"
-#include "texts/language_setting.h"
-#include "texts/registry_value.h"
 #include "texts/string_table.h"
 
 namespace ui {
