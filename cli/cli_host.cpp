@@ -12,7 +12,7 @@
 #include "cli/batch_progress.h"
 #include "cli/command.h"
 #include "texts/job_texts.h"
-#include "texts/language_setting.h"
+#include "texts/languages.h"
 #include "texts/string_table.h"
 
 namespace cli {

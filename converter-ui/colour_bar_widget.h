@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "texts/colour_bar.h"
+#include "converter-ui/colour_bar.h"
 
 namespace ui {
 

@@ -17,9 +17,9 @@
 
 #include "clipmill_version.h"
 #include "convert/conversion_job.h"
+#include "converter-ui/language_setting.h"
 #include "converter-ui/main_dialog.h"
 #include "riff/walk_progress.h"
-#include "texts/language_setting.h"
 #include "texts/string_table.h"
 
 namespace ui {

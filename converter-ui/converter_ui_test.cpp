@@ -29,13 +29,13 @@
 #include "converter-ui/colour_bar_widget.h"
 #include "converter-ui/converter_app.h"
 #include "converter-ui/info_dialog.h"
+#include "converter-ui/language_setting.h"
 #include "converter-ui/main_dialog.h"
 #include "converter-ui/program_icon.h"
+#include "converter-ui/settings.h"
 #include "fixture/clip.h"
 #include "fixture/riff_builder.h"
 #include "riff/flavour_classifier.h"
-#include "texts/language_setting.h"
-#include "texts/registry_value.h"
 
 using ui::ConverterApp;
 using ui::LanguageSetting;

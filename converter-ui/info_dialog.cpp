@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "converter-ui/colour_bar_widget.h"
+#include "converter-ui/language_setting.h"
 #include "converter-ui/program_icon.h"
-#include "texts/language_setting.h"
 #include "texts/string_table.h"
 
 namespace ui {

@@ -8,7 +8,7 @@
 
 #include "clipmill_version.h"
 #include "converter-ui/converter_app.h"
-#include "texts/language_setting.h"
+#include "converter-ui/language_setting.h"
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {  // needs no display

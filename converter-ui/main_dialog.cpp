@@ -28,19 +28,19 @@
 #include <cstring>
 
 #include "convert/conversion_mode.h"
+#include "convert/frame_picture.h"
 #include "converter-ui/about_dialog.h"
 #include "converter-ui/colour_bar_widget.h"
 #include "converter-ui/converter_app.h"
-#include "converter-ui/frame_picture.h"
 #include "converter-ui/info_dialog.h"
+#include "converter-ui/language_setting.h"
 #include "converter-ui/program_icon.h"
+#include "converter-ui/settings.h"
 #include "platform/storage/files.h"
 #include "riff/avi_header_reader.h"
 #include "riff/riff_file.h"
 #include "texts/file_summary.h"
 #include "texts/job_texts.h"
-#include "texts/language_setting.h"
-#include "texts/registry_value.h"
 #include "texts/string_table.h"
 
 namespace ui {
@@ -66,7 +66,7 @@ std::string Shown(const std::string& path) {
   return QDir::toNativeSeparators(QString::fromStdString(path)).toStdString();
 }
 
-QImage ToImage(const Picture& picture) {
+QImage ToImage(const convert::Picture& picture) {
   if (picture.IsNull()) return QImage();
   return QImage(picture.rgb.data(), picture.width, picture.height, picture.width * 3,
                 QImage::Format_RGB888)
@@ -331,7 +331,8 @@ void MainDialog::ShowPictureOf(const std::string& name) {
     if (request == pictureRequest_) SetPicture(watcher->result());
     watcher->deleteLater();
   });
-  watcher->setFuture(QtConcurrent::run([name] { return ToImage(FirstFramePicture(name)); }));
+  watcher->setFuture(
+      QtConcurrent::run([name] { return ToImage(convert::FirstFramePicture(name)); }));
 }
 
 void MainDialog::SetPicture(const QImage& image) {

@@ -15,8 +15,8 @@
 #include "converter-ui/about_dialog.h"
 #include "converter-ui/converter_app.h"
 #include "converter-ui/info_dialog.h"
+#include "converter-ui/language_setting.h"
 #include "converter-ui/main_dialog.h"
-#include "texts/language_setting.h"
 
 namespace {
 

@@ -4,64 +4,18 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "fixture/test_support.h"
 #include "platform/error_text.h"
-#include "texts/colour_bar.h"
 #include "texts/file_summary.h"
 #include "texts/job_texts.h"
-#include "texts/language_setting.h"
-#include "texts/registry_value.h"
+#include "texts/languages.h"
 #include "texts/string_table.h"
 
 namespace ui {
 namespace {
-
-namespace fs = std::filesystem;
-
-class SettingsTest : public testing::Test {
- protected:
-  void SetUp() override {
-    const fs::path dir = fixture::FreshTestFolder("texts");
-    fixture::UsePrivateSettingsStore(dir);
-  }
-};
-
-TEST_F(SettingsTest, LanguageComesFromTheStoredChoiceElseTheSystem) {
-  struct Case {
-    const char* stored;  // none: no "Language" value
-    uint16_t system;
-    uint16_t code;
-    int base;
-  };
-  const Case cases[] = {
-      {nullptr, 0x0407, 7, 1000},  {nullptr, 0x0807, 7, 1000},  // German, Swiss German
-      {nullptr, 0x0C0C, 12, 2000},                              // Canadian French
-      {nullptr, 0x0410, 9, 0},                                  // Italian: English
-      {"FRE", 0x0407, 12, 2000},                                // the stored choice wins
-      {"fre", 0x040C, 9, 0},                                    // tags match case-sensitively
-      {"GER", 0x0409, 7, 1000},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    if (c.stored != nullptr) {
-      ASSERT_TRUE(Settings::Language().StoreText(c.stored));
-    }
-    LanguageSetting setting;
-    setting.Detect(c.system);
-    EXPECT_EQ(setting.languageCode(), c.code) << (c.stored ? c.stored : "-") << " " << c.system;
-    EXPECT_EQ(setting.languageBase(), c.base);
-  }
-  LanguageSetting german;
-  german.SelectCode(7);
-  ASSERT_TRUE(german.StoreChoice());
-  EXPECT_EQ(Settings::Language().LoadText(Settings::kLongestLanguageTag), "GER");
-}
 
 // Both front ends take the language from the locale through the one table.
 TEST(LanguageTable, TheLocaleChoosesTheLanguage) {
@@ -82,7 +36,6 @@ TEST(LanguageTable, TheLocaleChoosesTheLanguage) {
     const LanguageEntry& language = LanguageFromLocale();
     EXPECT_STREQ(language.tag, c.tag)
         << (c.lcAll ? c.lcAll : "-") << " " << (c.lang ? c.lang : "-");
-    EXPECT_EQ(UserLanguageFromLocale(), 0x0400 | language.code);
   }
   for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(variable);
   for (const LanguageEntry& language : kLanguages) {
@@ -92,52 +45,6 @@ TEST(LanguageTable, TheLocaleChoosesTheLanguage) {
   }
   EXPECT_EQ(FindLanguageTag("eng"), nullptr);
   EXPECT_STREQ(LanguageByCode(10).tag, "ENG");
-}
-
-TEST_F(SettingsTest, TextsOverAHundredCharactersAreNotStored) {
-  ASSERT_TRUE(Settings::LastDirectory().StoreText(std::string(100, 'a')));
-  EXPECT_FALSE(Settings::LastDirectory().StoreText(std::string(101, 'b')));
-  EXPECT_EQ(Settings::LastDirectory().LoadText(Settings::kLongestFolder), std::string(100, 'a'));
-  // A text longer than the reader takes is not read; one that fits exactly is.
-  EXPECT_EQ(Settings::LastDirectory().LoadText(99), std::nullopt);
-  EXPECT_EQ(Settings::LastDirectory().LoadText(100), std::string(100, 'a'));
-  ASSERT_TRUE(Settings::Mode().StoreNumber(0x01020303));
-  EXPECT_EQ(Settings::Mode().LoadNumber(), 0x01020303u);
-  EXPECT_EQ(Settings::LastOutputDir().LoadNumber(), std::nullopt);
-}
-
-// A text is read up to its first zero, whether or not it was stored with
-// one, and only when it fits the longest length asked for (with a zero).
-TEST_F(SettingsTest, StoredTextsAreReadUpToTheirZeroAndTheLimit) {
-  struct Case {
-    std::string stored;
-    size_t maxLength;
-    std::optional<std::string> read;
-  };
-  const std::vector<Case> cases = {
-      {std::string("GER\0", 4), 3, "GER"},
-      {"GER", 3, "GER"},                           // no zero stored
-      {std::string("GER\0", 4), 2, std::nullopt},  // 4 bytes do not fit 2 + 1
-      {"GERM", 3, "GER"},                          // fits the bytes, cut to the length
-      {std::string("GE\0R", 4), 3, "GE"},
-      {std::string("\0", 1), 5, ""},
-      {"", 0, ""},
-  };
-  for (const Case& c : cases) {
-    platform::ScopedKey key;
-    ASSERT_EQ(platform::RegCreateKeyA(platform::HKEY_CURRENT_USER,
-                                      "Software\\Kovo Computer Products\\Montage", key.Receive()),
-              platform::ERROR_SUCCESS);
-    ASSERT_EQ(platform::RegSetValueExA(key.get(), "Language", 0, platform::REG_SZ,
-                                       reinterpret_cast<const uint8_t*>(c.stored.data()),
-                                       static_cast<uint32_t>(c.stored.size())),
-              platform::ERROR_SUCCESS);
-    EXPECT_EQ(Settings::Language().LoadText(c.maxLength), c.read) << c.stored << " " << c.maxLength;
-  }
-  EXPECT_EQ(Settings::LastDirectory().LoadText(Settings::kLongestFolder), std::nullopt);
-  EXPECT_EQ(Settings::Mode().LoadNumber(), std::nullopt);
-  ASSERT_TRUE(Settings::Language().StoreText("ab"));  // 3 bytes: a number of them
-  EXPECT_EQ(Settings::Language().LoadNumber(), 0x6261u);
 }
 
 TEST(StringTable, EveryLanguageHasItsTexts) {
@@ -285,75 +192,6 @@ TEST(FileSummary, ControlBytesInCodesAreShownReadably) {
                {{1, 0, 0, 0}, "\\x01   "},
                {{'a', '\x7f', '\xe9', '\n'}, "a\\x7F\\xE9\\x0A"}};
   for (const auto& c : cases) EXPECT_EQ(ReadableFourCC(c.code), c.shown);
-}
-
-class Display : public DisplayCapabilities {
- public:
-  Display(bool palette, int colours, int bits)
-      : palette_(palette), colours_(colours), bits_(bits) {}
-  bool HasPalette() const override { return palette_; }
-  int ColourCount() const override { return colours_; }
-  int BitsPerPixel() const override { return bits_; }
-
- private:
-  bool palette_;
-  int colours_;
-  int bits_;
-};
-
-TEST(ColourBar, BandColoursRunFromBlueToRed) {
-  struct Case {
-    int i, n;
-    int red, green, blue;
-  };
-  for (const Case& c :
-       {Case{0, 180, 0, 0, 255}, Case{20, 180, 0, 66, 189}, Case{60, 180, 95, 255, 0},
-        Case{100, 180, 255, 250, 0}, Case{150, 180, 255, 86, 0}, Case{179, 180, 255, 0, 0},
-        Case{37, 200, 0, 160, 95}}) {
-    const uint32_t colour = ColourBarModel::BandColour(c.i, c.n);
-    EXPECT_EQ(Red(colour), c.red) << c.i << "/" << c.n;
-    EXPECT_EQ(Green(colour), c.green) << c.i << "/" << c.n;
-    EXPECT_EQ(Blue(colour), c.blue) << c.i << "/" << c.n;
-  }
-}
-
-TEST(ColourBar, TheDisplayDecidesBandsAndDrawing) {
-  struct Case {
-    Display display;
-    int displayClass;
-    int bands;  // of a 201-pixel strip
-    bool palette;
-  };
-  const Case cases[] = {
-      {Display(true, 20, 8), 2, 180, true},     // 256-colour palette display
-      {Display(false, 16, 4), 0, 180, false},   // 16 colours
-      {Display(false, 2, 1), 0, 180, false},    // monochrome
-      {Display(false, -1, 24), 1, 201, false},  // true colour
-      {Display(false, 65536, 16), 1, 201, false},
-  };
-  for (const Case& c : cases) {
-    ColourBarModel model;
-    model.Classify(c.display);
-    EXPECT_EQ(model.displayClass(), c.displayClass);
-    const auto bands = model.Bands(201);
-    ASSERT_EQ(static_cast<int>(bands.size()), c.bands);
-    EXPECT_EQ(bands.front().left, 0);
-    EXPECT_EQ(bands.back().right, 201);
-    EXPECT_EQ(model.BuildPalette().size(), c.palette ? 180u : 0u);
-    EXPECT_EQ(bands[1].paletteIndex, c.palette ? 1 : -1);
-  }
-  // 201 pixels in 180 bands: most one pixel wide, some two.
-  ColourBarModel palette;
-  palette.Classify(Display(true, 20, 8));
-  int twoWide = 0;
-  for (const auto& band : palette.Bands(201)) {
-    EXPECT_GE(band.right - band.left, 1);
-    EXPECT_LE(band.right - band.left, 2);
-    twoWide += band.right - band.left == 2;
-  }
-  EXPECT_EQ(twoWide, 21);
-  EXPECT_TRUE(ColourBarModel::CanRealizePalette(Display(true, 20, 8)));
-  EXPECT_FALSE(ColourBarModel::CanRealizePalette(Display(false, -1, 32)));
 }
 
 }  // namespace

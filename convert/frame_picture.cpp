@@ -1,4 +1,4 @@
-#include "converter-ui/frame_picture.h"
+#include "convert/frame_picture.h"
 
 // libjpeg's header needs these declared first.
 #include <jpeglib.h>
@@ -7,12 +7,17 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
+#include "riff/chunk_buffer.h"
 #include "riff/flavour_classifier.h"
-#include "riff/riff_file.h"
+#include "riff/riff_walker.h"
 
-namespace ui {
+namespace convert {
 namespace {
+
+using riff::ChunkRecord;
+using riff::FourCC;
 
 // Decoder errors end the decode through a jump back into DecodeInto.
 struct ErrorManager {
@@ -72,6 +77,40 @@ size_t NextImage(const uint8_t* data, size_t size, size_t from) {
   return size;
 }
 
+// Walks the first form of a file up to the first frame chunk of its movie
+// list that holds any bytes, and loads that chunk; the walk stops there.
+// The reader owns the loaded bytes until Read hands them over.
+class FirstFrameReader : public riff::RiffWalker {
+ public:
+  // The frame's payload, or empty.
+  std::vector<uint8_t> Read(const std::string& fileName) {
+    frame_.clear();
+    Run(fileName, riff::OpenMode::kRead);
+    return std::move(frame_);
+  }
+
+ protected:
+  int OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, riff::RiffFile& file) override {
+    if (parent == nullptr &&
+        (formCount() > 0 || !chunk.IsRiff() || chunk.fccType != FourCC("AVI "))) {
+      return -1;
+    }
+    if (!InMovieList() || !chunk.IsFrame() || chunk.cksize == 0) {
+      return RiffWalker::OnChunk(chunk, parent, file);
+    }
+    // LoadChunk refuses a chunk over its limit and allocates only what the
+    // file yields, whatever the size field claims.
+    riff::ChunkBuffer buffer;
+    if (buffer.LoadChunk(file, chunk.cksize)) {
+      frame_.assign(buffer.Data(), buffer.Data() + buffer.Length());
+    }
+    return -1;
+  }
+
+ private:
+  std::vector<uint8_t> frame_;
+};
+
 }  // namespace
 
 Picture DecodeJpeg(const uint8_t* data, size_t size, size_t* used) {
@@ -99,32 +138,8 @@ Picture WeaveFields(const Picture& upper, const Picture& lower) {
 }
 
 std::vector<uint8_t> ReadFirstFrame(const std::string& fileName) {
-  riff::RiffFile file;
-  riff::ChunkRecord form;
-  if (!file.Open(fileName, riff::OpenMode::kRead) || !file.Descend(&form) || !form.IsRiff() ||
-      form.fccType != riff::FourCC("AVI ")) {
-    return {};
-  }
-  const int64_t formEnd = form.PaddedEnd();
-  // The walk enters the movie list and its "rec " lists and skips every
-  // other chunk; each step moves forward, so it ends.
-  bool inMovie = false;
-  riff::ChunkRecord chunk;
-  while (file.Position() < formEnd && file.Descend(&chunk)) {
-    if (chunk.IsListOf(riff::FourCC("movi"))) {
-      inMovie = true;
-      continue;
-    }
-    if (inMovie && chunk.IsListOf(riff::FourCC("rec "))) continue;
-    if (inMovie && chunk.IsFrame() && chunk.cksize > 0) {
-      if (chunk.cksize > kMaxFrameBytes || int64_t{chunk.cksize} > file.BytesLeft()) return {};
-      std::vector<uint8_t> frame(chunk.cksize);
-      if (file.Read(frame.data(), chunk.cksize) != int64_t{chunk.cksize}) return {};
-      return frame;
-    }
-    if (file.Seek(chunk.PaddedEnd(), platform::SEEK_FROM_START) < 0) return {};
-  }
-  return {};
+  FirstFrameReader reader;
+  return reader.Read(fileName);
 }
 
 Picture FramePicture(const std::vector<uint8_t>& frame, bool lowerFieldFirst) {
@@ -151,4 +166,4 @@ Picture FirstFramePicture(const std::string& fileName) {
   return FramePicture(frame, board);
 }
 
-}  // namespace ui
+}  // namespace convert

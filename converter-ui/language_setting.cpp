@@ -1,9 +1,6 @@
-#include "texts/language_setting.h"
+#include "converter-ui/language_setting.h"
 
-#include <cstdlib>
-#include <cstring>
-
-#include "texts/registry_value.h"
+#include "converter-ui/settings.h"
 
 namespace ui {
 
@@ -12,32 +9,6 @@ namespace {
 constexpr uint16_t kSublanguageDefault = 0x0400;
 
 }  // namespace
-
-const LanguageEntry& LanguageByCode(uint16_t code) {
-  for (const LanguageEntry& entry : kLanguages) {
-    if (entry.code == code) return entry;
-  }
-  return kLanguages[0];
-}
-
-const LanguageEntry* FindLanguageTag(const std::string& tag) {
-  for (const LanguageEntry& entry : kLanguages) {
-    if (tag == entry.tag) return &entry;
-  }
-  return nullptr;
-}
-
-const LanguageEntry& LanguageFromLocale() {
-  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value == nullptr || *value == '\0') continue;
-    for (const LanguageEntry& entry : kLanguages) {
-      if (std::strncmp(value, entry.locale, 2) == 0) return entry;
-    }
-    return kLanguages[0];
-  }
-  return kLanguages[0];
-}
 
 LanguageSetting& LanguageSetting::Current() {
   static LanguageSetting current;

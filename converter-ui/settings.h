@@ -1,4 +1,4 @@
-// RegistryValue: one stored setting of the converter in the settings store,
+// RegistryValue: one stored setting of the desktop program in the settings store,
 // with the key path, value name and kind it lives at, and the size limits
 // the converter keeps to. Settings holds the four the converter uses.
 #pragma once

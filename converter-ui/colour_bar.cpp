@@ -1,4 +1,4 @@
-#include "texts/colour_bar.h"
+#include "converter-ui/colour_bar.h"
 
 namespace ui {
 

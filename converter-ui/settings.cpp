@@ -1,4 +1,4 @@
-#include "texts/registry_value.h"
+#include "converter-ui/settings.h"
 
 #include <algorithm>
 

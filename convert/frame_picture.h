@@ -6,16 +6,22 @@
 // the QX62 board's own flavour stores the lower field first, so there the
 // first image goes on the odd rows. A chunk with one image is shown as it is.
 //
+// The file is read through the RIFF walk the conversion uses, so a damaged
+// clip is read as the engine reads it.
+//
 // Plain functions, no toolkit; safe to call from any thread. Sizes are
-// checked before anything is allocated: a frame chunk over kMaxFrameBytes or
-// a picture over kMaxSide pixels a side is not decoded.
+// checked before anything is allocated: a frame chunk over the chunk
+// reader's limit (riff::ChunkBuffer::kLargestLoad) or a picture over
+// kMaxSide pixels a side is not decoded. The desktop program paints the
+// picture; nothing here owns anything beyond the values it returns.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace ui {
+namespace convert {
 
 struct Picture {
   int width = 0;
@@ -24,7 +30,6 @@ struct Picture {
   bool IsNull() const { return width == 0 || height == 0; }
 };
 
-constexpr uint32_t kMaxFrameBytes = 32u << 20;
 constexpr int kMaxSide = 8192;
 
 // Decodes one JPEG image from `data` (`size` bytes, starting at its SOI).
@@ -36,8 +41,11 @@ Picture DecodeJpeg(const uint8_t* data, size_t size, size_t* used);
 // even rows, `lower` on the odd rows. A null picture when the sizes differ.
 Picture WeaveFields(const Picture& upper, const Picture& lower);
 
-// The payload of the first video frame chunk ("##dc" or "##db") of the
-// file's movie list, or empty when there is none or it cannot be read.
+// The payload of the first video frame chunk ("##dc" or "##db") that holds
+// any bytes, in the movie list of the file's first form (an "AVI " form).
+// Empty when there is none, or when that chunk is over
+// riff::ChunkBuffer::kLargestLoad or cut short by the end of the file (no
+// later frame is tried then).
 std::vector<uint8_t> ReadFirstFrame(const std::string& fileName);
 
 // The picture of a frame chunk's payload: its images decoded and, when there
@@ -48,4 +56,4 @@ Picture FramePicture(const std::vector<uint8_t>& frame, bool lowerFieldFirst);
 // has no frame that can be decoded. The flavour is read from the file.
 Picture FirstFramePicture(const std::string& fileName);
 
-}  // namespace ui
+}  // namespace convert

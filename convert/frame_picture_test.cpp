@@ -1,15 +1,17 @@
-#include "converter-ui/frame_picture.h"
+#include "convert/frame_picture.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "fixture/clip.h"
 #include "fixture/jpeg_field.h"
 #include "fixture/riff_builder.h"
 #include "fixture/test_support.h"
+#include "riff/chunk_buffer.h"
 
-namespace ui {
+namespace convert {
 namespace {
 
 Picture Decode(const fixture::Bytes& jpeg) {
@@ -107,6 +109,46 @@ TEST_F(FramePictureTest, WhatHoldsNoDecodableFrameGivesNoPicture) {
   (void)FramePicture(flipped, false);
 }
 
+// The first frame is read up to the chunk reader's limit and no further. The
+// file holds the clip's first frame at the start of a chunk grown to `size`
+// bytes (zeros, not stored on disk); it ends `missing` bytes early.
+TEST_F(FramePictureTest, AFrameOverTheReadersLimitIsNotDecoded) {
+  constexpr uint32_t kLimit = riff::ChunkBuffer::kLargestLoad;
+  const struct {
+    uint32_t size;
+    uint32_t missing;
+    bool shown;
+  } cases[] = {
+      {kLimit, 0, true},
+      {kLimit + 2, 0, false},
+      {kLimit, 1000, false},  // claims more than the file holds
+  };
+  fixture::ClipSpec spec;
+  spec.width = 32;
+  spec.frameHeight = 32;
+  spec.frames = 1;
+  const fixture::Node clip = fixture::MotionJpegClip(spec);
+  const fixture::Node& headers = clip.children.front();
+  ASSERT_EQ(headers.type, "hdrl");
+  const fixture::Bytes frame = fixture::ClipFrame(spec, 0);
+  const Picture whole = FramePicture(std::vector<uint8_t>(frame.begin(), frame.end()), false);
+  ASSERT_FALSE(whole.IsNull());
+  const std::string name = dir_ + "/large.avi";
+  for (const auto& c : cases) {
+    const uint32_t moviSize = 4 + 8 + c.size;
+    const uint32_t formSize =
+        4 + static_cast<uint32_t>(fixture::Serialize(headers).size()) + 8 + moviSize;
+    const fixture::Node movi =
+        fixture::List("movi", {fixture::Claiming(fixture::Chunk("00dc", frame), c.size)});
+    const fixture::Node form = fixture::Riff("AVI ", {headers, fixture::Claiming(movi, moviSize)});
+    fixture::WriteFile(name, fixture::Serialize(fixture::Claiming(form, formSize)));
+    std::filesystem::resize_file(name, 8 + uintmax_t{formSize} - c.missing);
+    const Picture picture = FirstFramePicture(name);
+    EXPECT_EQ(picture.rgb, c.shown ? whole.rgb : std::vector<uint8_t>())
+        << c.size << " " << c.missing;
+  }
+}
+
 TEST(FramePicture, OneImageIsShownAsItIs) {
   fixture::FieldImage field;
   field.width = 40;
@@ -120,4 +162,4 @@ TEST(FramePicture, OneImageIsShownAsItIs) {
 }
 
 }  // namespace
-}  // namespace ui
+}  // namespace convert
