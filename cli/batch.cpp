@@ -180,7 +180,7 @@ int RunBatch(const BatchRequest& request) {
   if (intoFolder) {
     if (const int error = convert::CheckOutputFolder(request.outputDir)) {
       PrintMessage("cannot use the output folder " + Quoted(request.outputDir) + ": " +
-                   ui::ReasonText(error, request.languageBase) + "; nothing was converted");
+                   texts::ReasonText(error, request.languageBase) + "; nothing was converted");
       return kExitFailed;
     }
   }

@@ -27,42 +27,43 @@ bool CheckOne(const std::string& input, const Options& options) {
   convert::ClipChecker checker(nullptr);
   const convert::ClipCheck check = checker.Check(input);
   if (check.openError != 0) {
-    Fail(ui::CannotOpenLine(input, check.openError, base));
+    Fail(texts::CannotOpenLine(input, check.openError, base));
     return false;
   }
   if (!check.isRiff) {
     convert::JobResult notReadable;
     notReadable.failure = convert::JobFailure::kNotReadable;
-    Fail(ui::JobFailureLine(notReadable, input, input, base));
+    Fail(texts::JobFailureLine(notReadable, input, input, base));
     return false;
   }
   const riff::WalkRecovery& recovery = check.recovery;
   if (check.Sound()) {
-    std::printf(
-        "%s\n",
-        ui::FillNumbers(ui::kCheckSound, base, Quoted(input), {recovery.framesFound}).c_str());
+    std::printf("%s\n",
+                texts::FillNumbers(texts::kCheckSound, base, Quoted(input), {recovery.framesFound})
+                    .c_str());
   } else {
-    std::string line = ui::FillNumbers(ui::kCheckDamaged, base, Quoted(input), {}) +
-                       ui::RecoveryText(recovery, check.endedAt, false, base);
+    std::string line = texts::FillNumbers(texts::kCheckDamaged, base, Quoted(input), {}) +
+                       texts::RecoveryText(recovery, check.endedAt, false, base);
     if (check.indexWrong > 0) {
-      line += "; " + ui::FillNumbers(ui::kIndexWrong, base, "", {check.indexWrong});
+      line += "; " + texts::FillNumbers(texts::kIndexWrong, base, "", {check.indexWrong});
     }
     std::printf("%s\n", line.c_str());
   }
   if (options.verbose) {
-    if (!check.hasIndex) std::printf("  %s\n", ui::LoadString(ui::kNoIndex + base));
+    if (!check.hasIndex) std::printf("  %s\n", texts::LoadString(texts::kNoIndex + base));
     for (const riff::WalkRecovery::SkippedRange& range : recovery.skipped) {
-      std::printf("  %s\n", ui::FillNumbers(ui::kSkippedRange, base, "",
-                                            {range.end - range.begin, range.begin, range.end - 1})
-                                .c_str());
+      std::printf("  %s\n",
+                  texts::FillNumbers(texts::kSkippedRange, base, "",
+                                     {range.end - range.begin, range.begin, range.end - 1})
+                      .c_str());
     }
     for (const riff::WalkRecovery::SizeRepair& repair : recovery.repairs) {
-      std::printf("  %s\n", ui::FillNumbers(ui::kSizeRepairedAt, base, "",
-                                            {repair.chunkStart, repair.claimed, repair.found})
+      std::printf("  %s\n", texts::FillNumbers(texts::kSizeRepairedAt, base, "",
+                                               {repair.chunkStart, repair.claimed, repair.found})
                                 .c_str());
     }
     for (const int64_t frame : recovery.damagedFrameNumbers) {
-      std::printf("  %s\n", ui::FillNumbers(ui::kDamagedFrameAt, base, "", {frame}).c_str());
+      std::printf("  %s\n", texts::FillNumbers(texts::kDamagedFrameAt, base, "", {frame}).c_str());
     }
   }
   return check.Sound();

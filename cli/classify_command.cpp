@@ -27,7 +27,7 @@ int RunClassify(std::vector<std::string> args) {
   if (ShowHelp(args, kClassifyUsage)) return kExitOk;
   if (args.size() != 1) return UsageError("classify takes INPUT", kClassifyUsage);
   if (const int error = convert::InputError(args[0])) {
-    return Fail(ui::CannotOpenLine(args[0], error, LanguageBaseFromLocale()));
+    return Fail(texts::CannotOpenLine(args[0], error, LanguageBaseFromLocale()));
   }
   riff::FlavourClassifier classifier;
   std::printf("0x%04x\n", classifier.Classify(args[0]));

@@ -61,21 +61,21 @@ bool AskOnTerminal(const std::string& question, const std::function<bool()>& can
 }
 
 std::optional<int> LanguageBaseFromName(const std::string& name) {
-  const ui::LanguageEntry* language = ui::FindLanguageTag(name);
+  const texts::LanguageEntry* language = texts::FindLanguageTag(name);
   if (language == nullptr) return std::nullopt;
   return language->base;
 }
 
 int LanguageBaseFromLocale() {
-  return ui::LanguageFromLocale().base;
+  return texts::LanguageFromLocale().base;
 }
 
 const char* CliJobHost::LoadString(int id) {
-  return ui::LoadString(id + languageBase_);
+  return texts::LoadString(id + languageBase_);
 }
 
 bool CliJobHost::AskYesNo(const std::string& text) {
-  const std::string question = ui::OneLine(text);
+  const std::string question = texts::OneLine(text);
   bool yes = false;
   std::string said;
   if (answer_) {

@@ -24,11 +24,11 @@ constexpr char kInfoUsage[] =
 // Prints the summary and details of `input`.
 int ShowInfo(const std::string& input, int base) {
   if (const int error = convert::InputError(input)) {
-    return Fail(ui::CannotOpenLine(input, error, base));
+    return Fail(texts::CannotOpenLine(input, error, base));
   }
-  const ui::SummaryLines summary = ui::SummarizeInput(input, true, base);
+  const texts::SummaryLines summary = texts::SummarizeInput(input, true, base);
   for (const std::string& line : summary.line) std::printf("%s\n", line.c_str());
-  const ui::FileDetails details = ui::DescribeFile(input, base);
+  const texts::FileDetails details = texts::DescribeFile(input, base);
   if (!details.shown) return kExitOk;
   std::printf("\nAVI-File Information%s\n", details.captionSuffix.c_str());
   std::printf("Parameter\n  %s\n  %s\n  %s\n  %s\n", details.frames.c_str(), details.length.c_str(),

@@ -38,7 +38,7 @@ FileReport ReportFile(const convert::JobResult& result, const std::string& excha
     case JobOutcome::kRecovered: {
       // A damaged input: what was kept is in place, and what was not is said.
       const std::string account =
-          ui::RecoveryText(result.recovery, result.inputEnd, !map, style.languageBase);
+          texts::RecoveryText(result.recovery, result.inputEnd, !map, style.languageBase);
       report.line = style.single ? "warning: " + name + ": " + account
                                  : (map ? "mapped " : "recovered ") + name + where + ": " + account;
       return report;
@@ -54,7 +54,7 @@ FileReport ReportFile(const convert::JobResult& result, const std::string& excha
   if (result.outcome == JobOutcome::kDeclined) {
     cause = (exchange.empty() ? "not converted" : exchange) + "; nothing was written";
   } else {
-    cause = ui::JobFailureLine(result, input, output, style.languageBase);
+    cause = texts::JobFailureLine(result, input, output, style.languageBase);
     if (cause.empty()) cause = "refused";
   }
   report.line =

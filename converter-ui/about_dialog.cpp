@@ -17,18 +17,18 @@ namespace ui {
 namespace {
 QString Text(int control) {
   return QString::fromUtf8(
-      DialogText(kAboutLayout + LanguageSetting::Current().languageBase(), control));
+      texts::DialogText(texts::kAboutLayout + LanguageSetting::Current().languageBase(), control));
 }
 }  // namespace
 
 AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner), owner_(owner) {
-  setWindowTitle(Text(kCaption));
+  setWindowTitle(Text(texts::kCaption));
   auto* layout = new QHBoxLayout(this);
   auto* icon = new QLabel(this);
   icon->setPixmap(ProgramIcon(32, qApp->devicePixelRatio()));
   layout->addWidget(icon, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
-  for (int control : {kAboutName, kAboutFor, kAboutVersion})
+  for (int control : {texts::kAboutName, texts::kAboutFor, texts::kAboutVersion})
     texts->addWidget(new QLabel(Text(control), this));
   languageList_ = new QComboBox(this);
   texts->addWidget(languageList_);
@@ -59,8 +59,8 @@ AboutDialog::~AboutDialog() {
 void AboutDialog::Fill() {
   languageList_->clear();
   const LanguageSetting& language = LanguageSetting::Current();
-  for (const LanguageEntry& entry : kLanguages) {
-    const char* name = LoadString(entry.nameId + language.languageBase());
+  for (const texts::LanguageEntry& entry : texts::kLanguages) {
+    const char* name = texts::LoadString(entry.nameId + language.languageBase());
     if (name != nullptr) languageList_->addItem(QString::fromUtf8(name), entry.code);
   }
   languageList_->setCurrentIndex(languageList_->findData(language.languageCode()));

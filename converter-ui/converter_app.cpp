@@ -115,7 +115,7 @@ class DialogHost : public convert::JobHost {
   DialogHost(QWidget* owner, QString title, InputGate* gate)
       : owner_(owner), title_(std::move(title)), gate_(gate) {}
   const char* LoadString(int id) override {
-    return ui::LoadString(id + LanguageSetting::Current().languageBase());
+    return texts::LoadString(id + LanguageSetting::Current().languageBase());
   }
   bool AskYesNo(const std::string& text) override {
     InputGate::Opening open(gate_);
@@ -152,9 +152,9 @@ void ConverterApp::LoadToolkitTexts() {
   } else {
     QCoreApplication::removeTranslator(toolkitTexts_);
   }
-  const LanguageEntry& language = LanguageSetting::Current().entry();
+  const texts::LanguageEntry& language = LanguageSetting::Current().entry();
   // English needs none: the toolkit's texts are English.
-  if (language.base != kEnglishBase &&
+  if (language.base != texts::kEnglishBase &&
       toolkitTexts_->load(QStringLiteral("qtbase_") + language.locale,
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(toolkitTexts_);
@@ -193,8 +193,8 @@ void ConverterApp::ShowHelp() {
   if (!file.open(QIODevice::ReadOnly)) {
     const int base = LanguageSetting::Current().languageBase();
     const std::string text =
-        MessageText(kNoHelpFile, QDir::toNativeSeparators(name).toStdString(), base) + "\n\n" +
-        ReasonText(ENOENT, base);
+        texts::MessageText(texts::kNoHelpFile, QDir::toNativeSeparators(name).toStdString(), base) +
+        "\n\n" + texts::ReasonText(ENOENT, base);
     QMessageBox::warning(mainWindow_, title(), QString::fromStdString(text));
     return;
   }

@@ -17,7 +17,7 @@ namespace ui {
 namespace {
 
 QString Text(int control) {
-  return QString::fromUtf8(DialogText(kInfoLayout, control));
+  return QString::fromUtf8(texts::DialogText(texts::kInfoLayout, control));
 }
 
 QGroupBox* Group(const QString& title, const std::string* lines, int count, QWidget* parent) {
@@ -35,15 +35,15 @@ QGroupBox* Group(const QString& title, const std::string* lines, int count, QWid
 }  // namespace
 
 InfoDialog::InfoDialog(const std::string& fileName, QWidget* owner) : QDialog(owner) {
-  details_ = DescribeFile(fileName, LanguageSetting::Current().languageBase());
+  details_ = texts::DescribeFile(fileName, LanguageSetting::Current().languageBase());
   // Captions are built as text of any length: a long name is never cut into
   // a fixed buffer.
-  setWindowTitle(Text(kCaption) + QString::fromStdString(details_.captionSuffix));
+  setWindowTitle(Text(texts::kCaption) + QString::fromStdString(details_.captionSuffix));
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
   const std::string parameters[] = {details_.frames, details_.length, details_.size,
                                     details_.fileBuffer};
-  top->addWidget(Group(Text(kParameterGroup), parameters, 4, this), 1);
+  top->addWidget(Group(Text(texts::kParameterGroup), parameters, 4, this), 1);
   auto* iconColumn = new QVBoxLayout;
   auto* icon = new QLabel(this);
   icon->setPixmap(ProgramIcon(32, qApp->devicePixelRatio()));

@@ -26,7 +26,7 @@ class InfoDialog : public QDialog {
   // not a complete AVI file.
   int Run();
 
-  const FileDetails& details() const { return details_; }
+  const texts::FileDetails& details() const { return details_; }
   QGroupBox* videoGroup() const { return videoGroup_; }
   QGroupBox* audioGroup() const { return audioGroup_; }
 
@@ -34,7 +34,7 @@ class InfoDialog : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  FileDetails details_;
+  texts::FileDetails details_;
   QGroupBox* videoGroup_ = nullptr;
   QGroupBox* audioGroup_ = nullptr;
 };

@@ -24,14 +24,14 @@ void LanguageSetting::Detect(uint16_t systemLanguage) {
 }
 
 void LanguageSetting::SelectCode(uint16_t code) {
-  const LanguageEntry& entry = LanguageByCode(code);
+  const texts::LanguageEntry& entry = texts::LanguageByCode(code);
   languageCode_ = entry.code;
   languageBase_ = entry.base;
 }
 
 void LanguageSetting::LoadChoice(const std::string& tag) {
-  const LanguageEntry* entry = FindLanguageTag(tag);
-  SelectCode(entry != nullptr ? entry->code : kLanguages[0].code);
+  const texts::LanguageEntry* entry = texts::FindLanguageTag(tag);
+  SelectCode(entry != nullptr ? entry->code : texts::kLanguages[0].code);
 }
 
 bool LanguageSetting::StoreChoice() const {
@@ -39,7 +39,7 @@ bool LanguageSetting::StoreChoice() const {
 }
 
 uint16_t UserLanguageFromLocale() {
-  return static_cast<uint16_t>(kSublanguageDefault | LanguageFromLocale().code);
+  return static_cast<uint16_t>(kSublanguageDefault | texts::LanguageFromLocale().code);
 }
 
 }  // namespace ui

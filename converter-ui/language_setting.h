@@ -25,7 +25,7 @@ class LanguageSetting {
   // A code outside the table selects English.
   void SelectCode(uint16_t code);
   // The entry of the current language.
-  const LanguageEntry& entry() const { return LanguageByCode(languageCode_); }
+  const texts::LanguageEntry& entry() const { return texts::LanguageByCode(languageCode_); }
   // Matches a stored tag exactly (case-sensitive); no match selects English.
   void LoadChoice(const std::string& tag);
   // Stores the current tag as the "Language" setting.

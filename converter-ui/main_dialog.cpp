@@ -50,10 +50,10 @@ constexpr QSize kPictureBox(176, 144);
 
 QString Text(int layoutId, int control) {
   return QString::fromUtf8(
-      DialogText(layoutId + LanguageSetting::Current().languageBase(), control));
+      texts::DialogText(layoutId + LanguageSetting::Current().languageBase(), control));
 }
 QString String(int id) {
-  const char* text = LoadString(id + LanguageSetting::Current().languageBase());
+  const char* text = texts::LoadString(id + LanguageSetting::Current().languageBase());
   return text != nullptr ? QString::fromUtf8(text) : QString();
 }
 
@@ -198,15 +198,15 @@ void MainDialog::BuildControls() {
 }
 
 void MainDialog::LoadTexts() {
-  setWindowTitle(Text(kMainLayout, kCaption));
-  inputGroup_->setTitle(Text(kMainLayout, kInputGroup));
-  browseInput_->setText(Text(kMainLayout, 1002));
-  moreButton_->setText(Text(kMainLayout, 1004));
-  outputGroup_->setTitle(Text(kMainLayout, kOutputGroup));
-  useInputBox_->setText(Text(kMainLayout, 1008));
-  browseOutput_->setText(Text(kMainLayout, 1005));
-  startButton_->setText(Text(kMainLayout, 1000));
-  icon_->setToolTip(String(kAboutMenuText).remove('&'));
+  setWindowTitle(Text(texts::kMainLayout, texts::kCaption));
+  inputGroup_->setTitle(Text(texts::kMainLayout, texts::kInputGroup));
+  browseInput_->setText(Text(texts::kMainLayout, 1002));
+  moreButton_->setText(Text(texts::kMainLayout, 1004));
+  outputGroup_->setTitle(Text(texts::kMainLayout, texts::kOutputGroup));
+  useInputBox_->setText(Text(texts::kMainLayout, 1008));
+  browseOutput_->setText(Text(texts::kMainLayout, 1005));
+  startButton_->setText(Text(texts::kMainLayout, 1000));
+  icon_->setToolTip(String(texts::kAboutMenuText).remove('&'));
 }
 
 void MainDialog::showEvent(QShowEvent* event) {
@@ -234,7 +234,7 @@ void MainDialog::Initialise() {
   modeIndex_ = static_cast<int>(Settings::Mode().LoadNumber().value_or(0));
   modeList_->clear();
   for (const convert::ModeInfo& entry : convert::kModes) {
-    modeList_->addItem(String(kModeText + entry.number()));
+    modeList_->addItem(String(texts::kModeText + entry.number()));
   }
   modeList_->setCurrentIndex(convert::ModeByNumber(modeIndex_) != nullptr ? modeIndex_ : -1);
   if (!argumentsTaken_) {
@@ -282,7 +282,7 @@ void MainDialog::InputNameEdited() {
 }
 
 void MainDialog::UpdateSummary(bool valid) {
-  const SummaryLines lines = SummarizeInput(inputName_, valid, Base());
+  const texts::SummaryLines lines = texts::SummarizeInput(inputName_, valid, Base());
   for (int i = 0; i < 3; ++i) summary_[i]->setText(QString::fromUtf8(lines.line[i].c_str()));
   // "&more ..." only where the information dialog has something to show.
   moreButton_->setEnabled(valid && lines.detailsAvailable);
@@ -352,7 +352,7 @@ void MainDialog::SetPicture(const QImage& image) {
 void MainDialog::BrowseInput() {
   EnterStoredFolder(Settings::LastDirectory());
   const QString chosen = QFileDialog::getOpenFileName(
-      this, QString(), QString::fromStdString(inputName_), QtFilter(String(kAviFilter)));
+      this, QString(), QString::fromStdString(inputName_), QtFilter(String(texts::kAviFilter)));
   if (!chosen.isEmpty()) {
     inputEdit_->setText(QDir::toNativeSeparators(chosen));
     const QString folder = QFileInfo(chosen).absolutePath();
@@ -368,7 +368,7 @@ void MainDialog::BrowseOutput() {
   const bool text = convert::ModeWritesText(modeIndex_);
   QFileDialog dialog(this);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setNameFilter(QtFilter(String(text ? kTextFilter : kAviFilter)));
+  dialog.setNameFilter(QtFilter(String(text ? texts::kTextFilter : texts::kAviFilter)));
   dialog.setDefaultSuffix(text ? "txt" : "avi");
   dialog.setDirectory(QDir::current());
   if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
@@ -388,7 +388,7 @@ void MainDialog::ShowFileInfo() {
 
 std::unique_ptr<QMenu> MainDialog::BuildWindowMenu() {
   auto menu = std::make_unique<QMenu>(this);
-  const QString entry = String(kAboutMenuText);
+  const QString entry = String(texts::kAboutMenuText);
   if (!entry.isEmpty()) menu->addAction(entry, this, &MainDialog::ShowAbout);
   return menu;
 }
@@ -463,31 +463,32 @@ void MainDialog::ReportConversion(const convert::JobResult& result, const std::s
                                   const std::string& output) {
   const int base = Base();
   if (result.outcome == convert::JobOutcome::kRecovered) {
-    ShowMessage(RecoveryMessage(result, Shown(input), base), true);
+    ShowMessage(texts::RecoveryMessage(result, Shown(input), base), true);
   } else if (result.outcome == convert::JobOutcome::kInputEndedEarly) {
-    ShowMessage(MessageText(kInputEndedEarly, Shown(input), base), true);
+    ShowMessage(texts::MessageText(texts::kInputEndedEarly, Shown(input), base), true);
   }
   if (result.written()) {
     if (convert::ModeWritesText(modeIndex_)) {
-      SetFeedback(QString::fromStdString(MessageText(kMapWrittenLine, Shown(output), base)));
+      SetFeedback(
+          QString::fromStdString(texts::MessageText(texts::kMapWrittenLine, Shown(output), base)));
       return;
     }
     riff::AviHeaderReader reader;
     reader.Read(output);
-    const char* format = LoadString(kWrittenLine + base);
+    const char* format = texts::LoadString(texts::kWrittenLine + base);
     SetFeedback(QString::fromStdString(
-        FormatText(format != nullptr ? format : "%s (%d)", Shown(output).c_str(),
-                   static_cast<int>(reader.mainHeader.dwTotalFrames))));
+        texts::FormatText(format != nullptr ? format : "%s (%d)", Shown(output).c_str(),
+                          static_cast<int>(reader.mainHeader.dwTotalFrames))));
     ShowPictureOf(output);
     return;
   }
   if (result.outcome == convert::JobOutcome::kCancelled) {
-    SetFeedback(String(kStoppedLine));
+    SetFeedback(String(texts::kStoppedLine));
     return;
   }
   if (result.failure == convert::JobFailure::kNone) return;  // declined: the user said No
-  const std::string text = JobFailureMessage(result, Shown(input), Shown(output), base);
-  if (SaidInFeedbackLine(result.failure)) {
+  const std::string text = texts::JobFailureMessage(result, Shown(input), Shown(output), base);
+  if (texts::SaidInFeedbackLine(result.failure)) {
     SetFeedback(QString::fromStdString(text));
     return;
   }

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   const QString clip = QString::fromLocal8Bit(argv[2]);
   QDir().mkpath(folder);
   bool ok = true;
-  for (const ui::LanguageEntry& language : ui::kLanguages) {
+  for (const texts::LanguageEntry& language : texts::kLanguages) {
     ui::LanguageSetting::Current().SelectCode(language.code);
     ui::ConverterApp app({clip});
     app.LoadToolkitTexts();

@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   riff::FlavourClassifier classifier;
   classifier.Classify(name);
-  ui::SummarizeInput(name, true, 0);
-  ui::DescribeFile(name, 0);
+  texts::SummarizeInput(name, true, 0);
+  texts::DescribeFile(name, 0);
 
   close(fd);
 

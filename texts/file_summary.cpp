@@ -10,7 +10,7 @@
 #include "riff/avi_header_reader.h"
 #include "texts/string_table.h"
 
-namespace ui {
+namespace texts {
 namespace {
 
 using riff::AviHeaderReader;
@@ -217,4 +217,4 @@ FileDetails DescribeFile(const std::string& name, int base) {
   return details;
 }
 
-}  // namespace ui
+}  // namespace texts

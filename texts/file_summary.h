@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace ui {
+namespace texts {
 
 // The three summary lines of the main dialog for `inputName`. `valid` is
 // whether the name was accepted; an empty or refused name, or a file that is
@@ -43,4 +43,4 @@ std::string ReadableFourCC(const char code[4]);
 // printf-style formatting of a string-table text.
 std::string FormatText(const char* format, ...);
 
-}  // namespace ui
+}  // namespace texts

@@ -6,7 +6,7 @@
 
 #include "texts/string_table.h"
 
-namespace ui {
+namespace texts {
 namespace {
 
 using convert::JobFailure;
@@ -75,7 +75,7 @@ std::string FillLine(int id, int languageBase, const std::string& name, const st
 }
 
 std::string FillNumbers(int id, int languageBase, std::initializer_list<int64_t> numbers) {
-  return ui::FillNumbers(id, languageBase, "", numbers);
+  return texts::FillNumbers(id, languageBase, "", numbers);
 }
 
 }  // namespace
@@ -193,4 +193,4 @@ std::string CannotOpenLine(const std::string& name, int error, int languageBase)
   return FillLine(kLineCannotOpen, languageBase, Quoted(name), ReasonText(error, languageBase));
 }
 
-}  // namespace ui
+}  // namespace texts

@@ -12,7 +12,7 @@
 #include "convert/conversion_job.h"
 #include "riff/walk_recovery.h"
 
-namespace ui {
+namespace texts {
 
 // Every failure that has its words (a box and a line), in the table's order.
 std::vector<convert::JobFailure> WordedFailures();
@@ -47,4 +47,4 @@ std::string OneLine(const std::string& text);
 // "cannot open 'NAME': REASON" in the language of `languageBase`.
 std::string CannotOpenLine(const std::string& name, int error, int languageBase);
 
-}  // namespace ui
+}  // namespace texts

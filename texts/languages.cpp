@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace ui {
+namespace texts {
 
 const LanguageEntry& LanguageByCode(uint16_t code) {
   for (const LanguageEntry& entry : kLanguages) {
@@ -31,4 +31,4 @@ const LanguageEntry& LanguageFromLocale() {
   return kLanguages[0];
 }
 
-}  // namespace ui
+}  // namespace texts

@@ -10,7 +10,7 @@
 
 #include "texts/string_table.h"
 
-namespace ui {
+namespace texts {
 
 // The languages in one table. English, German, French: the order of the
 // About list and of tag matching; English, the first, is the fallback.
@@ -37,4 +37,4 @@ const LanguageEntry* FindLanguageTag(const std::string& tag);
 // French, every other one English.
 const LanguageEntry& LanguageFromLocale();
 
-}  // namespace ui
+}  // namespace texts

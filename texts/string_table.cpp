@@ -7,7 +7,7 @@
 
 #include "platform/error_text.h"
 
-namespace ui {
+namespace texts {
 namespace {
 
 struct Entry {
@@ -475,4 +475,4 @@ std::vector<int> StringIds() {
   return ids;
 }
 
-}  // namespace ui
+}  // namespace texts

@@ -9,7 +9,7 @@
 
 #include "convert/job_messages.h"
 
-namespace ui {
+namespace texts {
 
 // Language bases: added to an English identifier to reach the other texts.
 constexpr int kEnglishBase = 0;
@@ -145,4 +145,4 @@ constexpr int kParameterGroup = -7;
 // The text of `control` in dialog layout `layout` (identifier + base), or "".
 const char* DialogText(int layout, int control);
 
-}  // namespace ui
+}  // namespace texts

@@ -14,7 +14,7 @@
 #include "texts/languages.h"
 #include "texts/string_table.h"
 
-namespace ui {
+namespace texts {
 namespace {
 
 // Both front ends take the language from the locale through the one table.
@@ -195,4 +195,4 @@ TEST(FileSummary, ControlBytesInCodesAreShownReadably) {
 }
 
 }  // namespace
-}  // namespace ui
+}  // namespace texts
