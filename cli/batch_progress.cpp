@@ -44,8 +44,7 @@ size_t TerminalColumns() {
 }  // namespace
 
 BatchProgress::BatchProgress(std::string label, std::vector<uint64_t> sizes, bool countFiles)
-    : terminal_(label),
-      label_(std::move(label)),
+    : label_(std::move(label)),
       sizes_(std::move(sizes)),
       doneBytes_(new std::atomic<uint64_t>[sizes_.size()]),
       start_(std::chrono::steady_clock::now()),

@@ -1,14 +1,14 @@
 // BatchProgress: the progress of many conversions that run at once, shared by
 // the threads that run them. Each conversion reports through a FileProgress of
 // its own; the batch adds up their bytes, hears Esc and the ending signals
-// (through a TerminalProgress), prints one line per finished file, and on a
+// (through a TerminalCancel), prints one line per finished file, and on a
 // terminal keeps one line at the bottom for the whole batch: files done of
 // total, bytes done of total, rate and time left.
 //
 // Thread rules: FileProgress objects, PrintLine, FileFinished, cancelled() and
 // LockConsole may be used from any thread; Poll and the constructor and
 // destructor only from the thread that waits for the batch. Only one
-// BatchProgress (or TerminalProgress) may exist at a time.
+// BatchProgress may exist at a time.
 #pragma once
 
 #include <atomic>
@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/terminal_progress.h"
+#include "cli/terminal_cancel.h"
 #include "riff/walk_progress.h"
 
 namespace cli {
@@ -65,7 +65,7 @@ class BatchProgress {
  private:
   void ClearLineLocked();
 
-  TerminalProgress terminal_;
+  TerminalCancel terminal_;
   std::string label_;
   std::vector<uint64_t> sizes_;
   uint64_t totalBytes_ = 0;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/terminal_progress.h"
+#include "cli/terminal_cancel.h"
 #include "fixture/clip.h"
 #include "fixture/damage.h"
 #include "fixture/riff_builder.h"
@@ -431,9 +431,9 @@ TEST_F(CliTest, MapAndInfoShowEveryFormOfAnOpenDmlFile) {
   EXPECT_NE(outcome.out.find("Lenght: 0.80 sec"), std::string::npos) << outcome.out;
 }
 
-TEST(TerminalProgress, CtrlCTermAndHangUpCountAsEscape) {
+TEST(TerminalCancel, CtrlCTermAndHangUpCountAsEscape) {
   for (int number : {SIGINT, SIGTERM, SIGHUP}) {
-    cli::TerminalProgress progress("Test");
+    cli::TerminalCancel progress;
     int key = 0;
     EXPECT_FALSE(progress.TakeKeyUp(&key));
     EXPECT_EQ(progress.endingSignal(), 0);

@@ -1,18 +1,16 @@
-#include "cli/terminal_progress.h"
+#include "cli/terminal_cancel.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
-#include <cstdio>
 
 #include "riff/walk_progress.h"
 
 namespace cli {
 namespace {
 
-constexpr int kBarWidth = 40;
 constexpr char kEscape = 0x1B;
 
 // The signals that end a run as Esc does: the run stops after the current
@@ -30,7 +28,7 @@ extern "C" void OnInterrupt(int number) {
 
 }  // namespace
 
-TerminalProgress::TerminalProgress(std::string label) : label_(std::move(label)) {
+TerminalCancel::TerminalCancel() {
   interrupted.store(false);
   arrivedSignal.store(0);
   struct sigaction action {};
@@ -38,7 +36,6 @@ TerminalProgress::TerminalProgress(std::string label) : label_(std::move(label))
   sigemptyset(&action.sa_mask);
   for (int number : kEndingSignals) sigaction(number, &action, nullptr);
 
-  showBar_ = isatty(STDERR_FILENO) != 0;
   if (isatty(STDIN_FILENO) != 0 && tcgetattr(STDIN_FILENO, &savedTerminal_) == 0) {
     termios raw = savedTerminal_;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
@@ -48,27 +45,16 @@ TerminalProgress::TerminalProgress(std::string label) : label_(std::move(label))
   }
 }
 
-TerminalProgress::~TerminalProgress() {
-  Finish();
+TerminalCancel::~TerminalCancel() {
   if (readKeys_) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal_);
   for (int number : kEndingSignals) signal(number, SIG_DFL);
 }
 
-int TerminalProgress::endingSignal() const {
+int TerminalCancel::endingSignal() const {
   return arrivedSignal.load();
 }
 
-void TerminalProgress::SetRange(uint32_t maximum) {
-  maximum_ = maximum;
-  Draw();
-}
-
-void TerminalProgress::SetPosition(uint32_t position) {
-  position_ = position;
-  Draw();
-}
-
-bool TerminalProgress::TakeKeyUp(int* key) {
+bool TerminalCancel::TakeKeyUp(int* key) {
   if (interrupted.exchange(false)) {
     *key = riff::kVkEscape;
     return true;
@@ -84,29 +70,8 @@ bool TerminalProgress::TakeKeyUp(int* key) {
   return true;
 }
 
-bool TerminalProgress::TakeInterrupt() {
+bool TerminalCancel::TakeInterrupt() {
   return interrupted.exchange(false);
-}
-
-void TerminalProgress::Draw() {
-  if (!showBar_ || maximum_ == 0) return;
-  const uint32_t position = position_ > maximum_ ? maximum_ : position_;
-  const int percent = static_cast<int>(uint64_t{position} * 100 / maximum_);
-  if (percent == shownPercent_) return;
-  shownPercent_ = percent;
-  const int filled = percent * kBarWidth / 100;
-  std::string bar(static_cast<size_t>(filled), '#');
-  bar.append(static_cast<size_t>(kBarWidth - filled), '.');
-  std::fprintf(stderr, "\r%s [%s] %3d%%  (Esc to cancel)", label_.c_str(), bar.c_str(), percent);
-  std::fflush(stderr);
-  drawn_ = true;
-}
-
-void TerminalProgress::Finish() {
-  if (!drawn_) return;
-  std::fprintf(stderr, "\r\033[K");
-  std::fflush(stderr);
-  drawn_ = false;
 }
 
 }  // namespace cli
