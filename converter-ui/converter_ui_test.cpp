@@ -592,7 +592,7 @@ class ConverterUiTest : public QObject {
     }
   }
 
-  void anOutputThatIsAFolderIsRefusedAtStart() {
+  void anOutputThatIsAFolderOrTheInputIsRefusedAtStart() {
     ConverterApp app({});
     MainDialog dialog(&app);
     dialog.show();
@@ -609,6 +609,20 @@ class ConverterUiTest : public QObject {
     QVERIFY(boxes.first().contains("is a folder"));
     QVERIFY(!TemporaryFilesLeft());
     QVERIFY(dialog.progressBar()->isHidden());
+
+    // The input by another spelling replaced it without "use input file".
+    const QByteArray before = Contents(board_);
+    const QString dotted = QFileInfo(board_).path() + "/./" + QFileInfo(board_).fileName();
+    TypeAndLeave(dialog.outputEdit(), dotted);
+    boxes.clear();
+    {
+      auto closer = CloseEveryBox(&boxes);
+      QTest::mouseClick(dialog.startButton(), Qt::LeftButton);
+    }
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().contains("use input file"), qPrintable(boxes.first()));
+    QCOMPARE(Contents(board_), before);
+    QCOMPARE(dialog.outputEdit()->text(), dotted);
   }
 
   // Regression: the replaced input came back with 0644 and a symbolic link
