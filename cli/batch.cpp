@@ -16,7 +16,7 @@
 #include "cli/command.h"
 #include "cli/job_report.h"
 #include "convert/conversion_job.h"
-#include "convert/output_file.h"
+#include "platform/storage/output_file.h"
 #include "texts/string_table.h"
 
 namespace cli {
@@ -178,7 +178,7 @@ int RunBatch(const BatchRequest& request) {
   const bool textMode = convert::ModeWritesText(request.mode);
   const bool intoFolder = !request.output && !request.inPlace;
   if (intoFolder) {
-    if (const int error = convert::CheckOutputFolder(request.outputDir)) {
+    if (const int error = platform::CheckOutputFolder(request.outputDir)) {
       PrintMessage("cannot use the output folder " + Quoted(request.outputDir) + ": " +
                    texts::ReasonText(error, request.languageBase) + "; nothing was converted");
       return kExitFailed;

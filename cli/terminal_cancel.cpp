@@ -3,9 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <csignal>
-
 #include "riff/walk_progress.h"
 
 namespace cli {
@@ -13,29 +10,9 @@ namespace {
 
 constexpr char kEscape = 0x1B;
 
-// The signals that end a run as Esc does: the run stops after the current
-// chunk and removes what it had begun to write.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-std::atomic<bool> interrupted{false};
-std::atomic<int> arrivedSignal{0};
-
-extern "C" void OnInterrupt(int number) {
-  interrupted.store(true);
-  int none = 0;
-  arrivedSignal.compare_exchange_strong(none, number);
-}
-
 }  // namespace
 
 TerminalCancel::TerminalCancel() {
-  interrupted.store(false);
-  arrivedSignal.store(0);
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  for (int number : kEndingSignals) sigaction(number, &action, nullptr);
-
   if (isatty(STDIN_FILENO) != 0 && tcgetattr(STDIN_FILENO, &savedTerminal_) == 0) {
     termios raw = savedTerminal_;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
@@ -47,15 +24,14 @@ TerminalCancel::TerminalCancel() {
 
 TerminalCancel::~TerminalCancel() {
   if (readKeys_) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal_);
-  for (int number : kEndingSignals) signal(number, SIG_DFL);
 }
 
 int TerminalCancel::endingSignal() const {
-  return arrivedSignal.load();
+  return signals_.first();
 }
 
 bool TerminalCancel::TakeKeyUp(int* key) {
-  if (interrupted.exchange(false)) {
+  if (signals_.TakeArrival()) {
     *key = riff::kVkEscape;
     return true;
   }
@@ -71,7 +47,7 @@ bool TerminalCancel::TakeKeyUp(int* key) {
 }
 
 bool TerminalCancel::TakeInterrupt() {
-  return interrupted.exchange(false);
+  return signals_.TakeArrival();
 }
 
 }  // namespace cli

@@ -1,11 +1,13 @@
 // TerminalCancel: hears the user ask a run to stop. Esc released on the
 // terminal (read from standard input in non-canonical mode, without echo)
-// and Ctrl-C (SIGINT), SIGTERM or SIGHUP count alike. The object puts the
-// terminal and the signals back as it found them when it is destroyed; only
-// one may exist at a time.
+// and Ctrl-C (SIGINT), SIGTERM or SIGHUP (platform::EndingSignals) count
+// alike. The object puts the terminal and the signals back as it found them
+// when it is destroyed; only one may exist at a time.
 #pragma once
 
 #include <termios.h>
+
+#include "platform/ending_signals.h"
 
 namespace cli {
 
@@ -27,6 +29,7 @@ class TerminalCancel {
   int endingSignal() const;
 
  private:
+  platform::EndingSignals signals_;
   bool readKeys_ = false;
   termios savedTerminal_{};
 };

@@ -8,8 +8,8 @@
 
 #include "convert/conversion_walker.h"
 #include "convert/map_writer.h"
-#include "convert/output_file.h"
 #include "convert/text_format.h"
+#include "platform/storage/output_file.h"
 #include "riff/flavour_classifier.h"
 #include "riff/riff_file.h"
 
@@ -116,7 +116,7 @@ void ConversionJob::Run(const std::string& input, const std::string& output, con
   // A destination that can never take the output is refused before the
   // input is read. Only the text map can stream into a FIFO or a device; a
   // conversion goes back to fix sizes.
-  if (const int refused = CheckDestination(output, mode.writesText)) {
+  if (const int refused = platform::CheckDestination(output, mode.writesText)) {
     return Fail(JobFailure::kUnusableDestination, refused);
   }
   // The input is replaced only when that was asked for, whatever name or
@@ -194,7 +194,7 @@ void ConversionJob::RunConversion(const std::string& input, const std::string& o
   // the conversion read it.
   std::optional<FileState> inputBefore = StateOf(input);
   if (!SameFile(inputBefore, StateOf(output))) inputBefore.reset();
-  OutputFile out(output);
+  platform::OutputFile out(output);
   if (!out.Create()) return Fail(JobFailure::kCannotCreateOutput, out.error());
   host_->SetWaitCursor(true);
   ConversionWalker walker(progress_);
@@ -233,7 +233,7 @@ void ConversionJob::Written(const riff::RiffWalker& walker) {
 }
 
 void ConversionJob::RunMap(const std::string& input, const std::string& output) {
-  OutputFile out(output);
+  platform::OutputFile out(output);
   if (!out.Create()) return Fail(JobFailure::kCannotCreateOutput, out.error());
   host_->SetWaitCursor(true);
   MapWriter map(progress_, out.temporaryName());

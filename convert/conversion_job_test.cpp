@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "convert/output_file.h"
 #include "fixture/clip.h"
 #include "fixture/riff_builder.h"
 #include "fixture/shell.h"
 #include "fixture/test_support.h"
 #include "platform/error_text.h"
+#include "platform/storage/output_file.h"
 
 namespace convert {
 namespace {
@@ -373,29 +373,14 @@ TEST_F(ConversionJobTest, InPlaceRefusalsLeaveEverythingAsItWas) {
 }
 
 // A run killed outright leaves its temporary file; the next run into the
-// same folder removes such files of runs that are gone, and nothing else.
-TEST_F(ConversionJobTest, LeftoversOfKilledRunsGoAndNothingElse) {
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  ASSERT_GT(child, 0);
-  waitpid(child, nullptr, 0);  // a process id that is no longer alive
-  const std::string dead = OutputFile::TemporaryPrefix(child);
-  const std::string alive = OutputFile::TemporaryPrefix(getppid());
-  fs::create_directory(Path("elsewhere"));
-  WriteText(Path("elsewhere/keep.txt"), "keep");
-  WriteText(Path(dead + "abc.part"), "left by a killed run");
-  WriteText(Path(alive + "abc.part"), "a run still going");
-  WriteText(Path(".clipmill-otherhost-" + std::to_string(child) + "-abc.part"), "another machine");
-  WriteText(Path("notes.part"), "the user's");
-  fs::create_symlink(Path("elsewhere/keep.txt"), Path(dead + "link.part"));
+// same folder removes it (which files the cleaner may take is the output
+// file's own test).
+TEST_F(ConversionJobTest, TheNextRunRemovesALeftover) {
+  const std::string leftover = Path(platform::OutputFile::TemporaryPrefix(1) + "abc.part");
+  WriteText(leftover, "left by a killed run");
   ConversionJob job(&host_, &progress_);
   EXPECT_EQ(job.Execute(Path("clip.avi"), Path("out.avi"), 0).outcome, JobOutcome::kDone);
-  EXPECT_FALSE(fs::exists(Path(dead + "abc.part")));
-  EXPECT_TRUE(fs::exists(Path(alive + "abc.part")));
-  EXPECT_TRUE(fs::exists(Path(".clipmill-otherhost-" + std::to_string(child) + "-abc.part")));
-  EXPECT_TRUE(fs::exists(Path("notes.part")));
-  EXPECT_TRUE(fs::is_symlink(Path(dead + "link.part")));
-  EXPECT_EQ(fixture::ReadText(Path("elsewhere/keep.txt")), "keep");
+  EXPECT_FALSE(fs::exists(leftover));
 }
 
 // An existing file that its user may not write is refused, not replaced

@@ -24,7 +24,6 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "convert/output_file.h"
 #include "converter-ui/about_dialog.h"
 #include "converter-ui/colour_bar_widget.h"
 #include "converter-ui/converter_app.h"
@@ -35,6 +34,7 @@
 #include "converter-ui/settings.h"
 #include "fixture/clip.h"
 #include "fixture/riff_builder.h"
+#include "platform/storage/output_file.h"
 #include "riff/flavour_classifier.h"
 
 using ui::ConverterApp;
@@ -696,7 +696,7 @@ class ConverterUiTest : public QObject {
     QVERIFY(child > 0);
     waitpid(child, nullptr, 0);  // a process id that is no longer alive
     const QString leftover =
-        Path(QString::fromStdString(convert::OutputFile::TemporaryPrefix(child)) + "abc123.part");
+        Path(QString::fromStdString(platform::OutputFile::TemporaryPrefix(child)) + "abc123.part");
     {
       QFile file(leftover);
       QVERIFY(file.open(QIODevice::WriteOnly));
@@ -716,7 +716,7 @@ class ConverterUiTest : public QObject {
     dialog.StartConversion();
     QVERIFY(!QFile::exists(leftover));
     QVERIFY(!written.isEmpty());
-    const QString ours = QString::fromStdString(convert::OutputFile::TemporaryPrefix(getpid()));
+    const QString ours = QString::fromStdString(platform::OutputFile::TemporaryPrefix(getpid()));
     for (const QString& name : written) {
       QVERIFY2(name.startsWith(ours) && name.endsWith(".part"), qPrintable(name));
     }

@@ -16,6 +16,7 @@
 #include "fixture/test_support.h"
 #include "kovoreg/reg_file.h"
 #include "kovoreg/values.h"
+#include "platform/storage/output_file.h"
 #include "platform/storage/registry.h"
 
 namespace {
@@ -280,6 +281,37 @@ TEST_F(KovoregTest, AnExportThatCannotBeWrittenSaysWhy) {
   for (const auto& c : cases) {
     EXPECT_EQ(Run({"export", "HKCU\\Software\\Kept", c.file}), 1) << c.file;
     EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+  }
+}
+
+// An export followed a link to judge FILE and then renamed over the link,
+// wrote /dev/stdout by renaming over what the shell had opened, and left
+// "FILE.kovoreg-XXXXXX" behind when it was killed. It writes as clipmill-cli
+// does now.
+TEST_F(KovoregTest, AnExportWritesByTheSuitesDestinationRules) {
+  ASSERT_EQ(Run({"add", "HKCU\\Software\\Kept", "/v", "Mode", "/d", "2"}), 0) << err_;
+  fs::create_directory(dir_ / "elsewhere");
+  Write("elsewhere/saved.reg", "old");
+  fs::create_symlink(dir_ / "elsewhere/saved.reg", dir_ / "link.reg");
+  ASSERT_EQ(Run({"export", "HKCU\\Software\\Kept", "link.reg"}), 0) << err_;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.reg"));
+  EXPECT_TRUE(fixture::ReadText((dir_ / "elsewhere/saved.reg").string()).starts_with(kHead));
+
+  // Standard output appended to by the shell: written through, not replaced.
+  Write("log.txt", "earlier\n");
+  const std::string appended = Command({"export", "HKCU\\Software\\Kept", "/dev/stdout"});
+  ASSERT_EQ(std::system((appended + " >>log.txt").c_str()), 0);
+  EXPECT_TRUE(
+      fixture::ReadText((dir_ / "log.txt").string()).starts_with("earlier\n" + std::string(kHead)));
+
+  // What a killed export left is removed by the next one into the folder.
+  const std::string leftover = platform::OutputFile::TemporaryPrefix(1) + "abc123.part";
+  Write(leftover.c_str(), "left by a killed run");
+  ASSERT_EQ(Run({"export", "HKCU\\Software\\Kept", "saved.reg"}), 0) << err_;
+  EXPECT_FALSE(fs::exists(dir_ / leftover));
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    EXPECT_FALSE(entry.path().filename().string().find("kovoreg-") != std::string::npos)
+        << entry.path();
   }
 }
 

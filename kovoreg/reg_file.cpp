@@ -7,11 +7,15 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
+
+#include "platform/ending_signals.h"
+#include "platform/storage/output_file.h"
 
 namespace kovoreg {
 namespace {
@@ -320,7 +324,9 @@ bool IsPlainText(const Value& value) {
 // from the call that failed.
 class ExportOutput {
  public:
-  explicit ExportOutput(std::FILE* file) : file_(file) {}
+  // `signals`: an ending signal makes the next Put fail (borrowed).
+  ExportOutput(std::FILE* file, platform::EndingSignals* signals)
+      : file_(file), signals_(signals) {}
   ~ExportOutput() {
     if (file_ != nullptr) Close();
   }
@@ -330,6 +336,11 @@ class ExportOutput {
   // Appends `text`; false once anything failed.
   bool Put(std::string_view text) {
     if (error_ != 0) return false;
+    if (signals_->TakeArrival()) {
+      stopped_ = true;
+      error_ = EINTR;
+      return false;
+    }
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), file_) == text.size()) return true;
     error_ = errno != 0 ? errno : EIO;
@@ -345,9 +356,13 @@ class ExportOutput {
   }
   // The errno value of the first failure, else 0.
   int error() const { return error_; }
+  // True when an ending signal stopped the export.
+  bool stopped() const { return stopped_; }
 
  private:
   std::FILE* file_;
+  platform::EndingSignals* signals_;
+  bool stopped_ = false;
   int error_ = 0;
 };
 
@@ -541,57 +556,44 @@ std::string ExportKey(const std::string& keyText, const std::string& file) {
   const LONG opened = RegOpenKeyA(path->root, path->subKey.c_str(), key.Receive());
   if (opened != ERROR_SUCCESS)
     return "cannot open '" + path->Full() + "': " + DescribeResult(opened);
-  // A regular file (or a new one) is written beside itself and renamed into
-  // place when complete; anything else (a terminal, a pipe) is written to.
-  struct stat st {};
-  const bool direct = stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-  std::string written = file;
-  std::FILE* out = nullptr;
-  int openError = 0;  // of the call that failed to give a file
-  if (direct) {
-    out = std::fopen(file.c_str(), "wb");
-    if (out == nullptr) openError = errno;
-  } else {
-    written = file + ".kovoreg-XXXXXX";
-    const int fd = mkostemp(written.data(), O_CLOEXEC);
-    if (fd < 0) {
-      openError = errno;
-    } else {
-      fchmod(
-          fd, 0666 & ~[] {
-            const mode_t mask = umask(0);
-            umask(mask);
-            return mask;
-          }());
-      out = fdopen(fd, "wb");
-      if (out == nullptr) {
-        openError = errno;
-        close(fd);
-      }
-    }
-  }
+  // Written as every output of the suite is: beside FILE and renamed into
+  // place when complete (a link's target replaced, the link kept), straight
+  // into a FIFO or a device, through the descriptor that /dev/stdout and the
+  // like name. Ctrl-C, SIGTERM and SIGHUP stop the export after the current
+  // line and leave nothing behind.
+  platform::EndingSignals signals;
+  platform::OutputFile destination(file);
+  const int descriptor =
+      destination.Create()
+          ? platform::OpenForWriting(destination.temporaryName(), O_WRONLY | O_CREAT | O_TRUNC)
+          : -1;
+  std::FILE* out = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;
   if (out == nullptr) {
+    const int openError = destination.error() != 0 ? destination.error() : errno;
+    if (descriptor >= 0) close(descriptor);
     key.Reset();
     return "cannot write '" + file + "': " + std::strerror(openError);
   }
-  ExportOutput output(out);
+  ExportOutput output(out, &signals);
   std::string error;
   if (!output.Put(std::string(kHeader) + "\r\n\r\n")) error = "write failed";
   if (error.empty()) error = WriteTree(key.get(), path->Full(), output);
   key.Reset();
   if (!output.Close() && error.empty()) error = "write failed";
   int cause = output.error();
-  if (error.empty() && !direct && std::rename(written.c_str(), file.c_str()) != 0) {
-    cause = errno;
+  if (error.empty() && !destination.Commit()) {
+    cause = destination.error();
     error = "write failed";
   }
-  if (!error.empty()) {
-    if (!direct) std::remove(written.c_str());
-    if (error == "write failed")
-      return "cannot write '" + file + "': " + std::strerror(cause != 0 ? cause : EIO);
-    return error;
+  if (output.stopped()) {
+    destination.Discard();
+    // Ends as the signal would have ended it, now that nothing is left.
+    std::signal(signals.first(), SIG_DFL);
+    std::raise(signals.first());
   }
-  return "";
+  if (error == "write failed")
+    return "cannot write '" + file + "': " + std::strerror(cause != 0 ? cause : EIO);
+  return error;
 }
 
 std::string ImportFile(const std::string& file) {

@@ -12,5 +12,8 @@ constexpr int kErrorNotRegularFile = 0x10001;
 constexpr int kErrorRiffTooLarge = 0x10002;
 // A name that should be a folder and is something else.
 constexpr int kErrorNotFolder = 0x10003;
+// The name of one of the process's open descriptors (/dev/stdout and the
+// like), where a file that can be gone back in is needed.
+constexpr int kErrorDescriptorName = 0x10004;
 
 }  // namespace platform

@@ -80,6 +80,9 @@ constexpr Entry kStrings[] = {
     {259, "It is not a regular file (a FIFO, a device or a socket)"},
     {260, "The file would pass 4 GiB, the most one RIFF form can hold"},
     {261, "It is not a folder"},
+    {262,
+     "It names an open descriptor (standard output or the like), which a conversion cannot go back "
+     "in"},
     {267, "%s has no Motion-JPEG video; nothing was written"},
     {268,
      "cannot write %s: it is the input file itself; --in-place replaces an input, so nothing was "
@@ -123,6 +126,23 @@ constexpr Entry kStrings[] = {
     {303, "AVI     -> AVIQX62 (still)"},
     {304, "AVI     -> AVI still"},
     {305, "AVI     -> Txt"},
+    {320, "Too many symbolic links (a loop of links?)"},
+    {321, "The names lie on different file systems"},
+    {322, "Too many files are open"},
+    {323, "Not enough memory"},
+    {324, "The reader at the other end has gone"},
+    {325, "No such device, or nobody reads from it"},
+    {326, "It is in use"},
+    {327, "It exists already"},
+    {328, "The name or the request is not valid here"},
+    {329, "The file is too large for this system"},
+    {330, "The file is gone from the network file system"},
+    {331, "The system was busy; try again"},
+    {332, "The folder is not empty"},
+    {333, "Too many links to the file"},
+    {334, "No locks are available"},
+    {335, "The file system does not support this"},
+    {336, "The time ran out"},
 
     {1020, "Englisch"},
     {1021, "Deutsch"},
@@ -189,6 +209,9 @@ constexpr Entry kStrings[] = {
     {1259, "Es ist keine gewöhnliche Datei (ein FIFO, ein Gerät oder ein Socket)"},
     {1260, "Die Datei würde 4 GiB überschreiten, das Höchstmaß einer RIFF-Form"},
     {1261, "Es ist kein Ordner"},
+    {1262,
+     "Es bezeichnet einen offenen Deskriptor (etwa die Standardausgabe), in den eine Konvertierung "
+     "nicht zurückschreiben kann"},
     {1267, "%s hat kein MJPG Video; es wurde nichts geschrieben"},
     {1268,
      "kann %s nicht schreiben: es ist die Eingabedatei selbst; --in-place ersetzt eine Eingabe, "
@@ -236,6 +259,23 @@ constexpr Entry kStrings[] = {
     {1303, "AVI     -> AVIQX62 (Standbilder)"},
     {1304, "AVI     -> AVI Standbilder"},
     {1305, "AVI     -> Txt"},
+    {1320, "Zu viele symbolische Links (eine Schleife?)"},
+    {1321, "Die Namen liegen auf verschiedenen Dateisystemen"},
+    {1322, "Zu viele Dateien sind geöffnet"},
+    {1323, "Nicht genug Speicher"},
+    {1324, "Der Leser am anderen Ende ist fort"},
+    {1325, "Kein solches Gerät, oder niemand liest davon"},
+    {1326, "Es ist in Gebrauch"},
+    {1327, "Es ist bereits vorhanden"},
+    {1328, "Der Name oder die Anforderung ist hier nicht gültig"},
+    {1329, "Die Datei ist zu groß für dieses System"},
+    {1330, "Die Datei ist im Netzwerk-Dateisystem verschwunden"},
+    {1331, "Das System war beschäftigt; bitte erneut versuchen"},
+    {1332, "Der Ordner ist nicht leer"},
+    {1333, "Zu viele Links auf die Datei"},
+    {1334, "Keine Sperren verfügbar"},
+    {1335, "Das Dateisystem unterstützt das nicht"},
+    {1336, "Die Zeit ist abgelaufen"},
 
     {2020, "Anglais"},
     {2021, "Allemand"},
@@ -302,6 +342,9 @@ constexpr Entry kStrings[] = {
     {2259, "Ce n'est pas un fichier ordinaire (un FIFO, un périphérique ou un socket)"},
     {2260, "Le fichier dépasserait 4 Gio, le maximum d'une forme RIFF"},
     {2261, "Ce n'est pas un dossier"},
+    {2262,
+     "Il désigne un descripteur ouvert (comme la sortie standard), où une conversion ne peut pas "
+     "revenir"},
     {2267, "%s n'a pas de vidéo MJPG; rien n'a été écrit"},
     {2268,
      "impossible d'écrire %s: c'est le fichier d'entrée lui-même; --in-place remplace une entrée, "
@@ -347,6 +390,23 @@ constexpr Entry kStrings[] = {
     {2303, "AVI     -> AVIQX62 (images)"},
     {2304, "AVI     -> AVI images"},
     {2305, "AVI     -> Txt"},
+    {2320, "Trop de liens symboliques (une boucle ?)"},
+    {2321, "Les noms sont sur des systèmes de fichiers différents"},
+    {2322, "Trop de fichiers sont ouverts"},
+    {2323, "Mémoire insuffisante"},
+    {2324, "Le lecteur à l'autre bout est parti"},
+    {2325, "Aucun périphérique de ce nom, ou personne ne le lit"},
+    {2326, "Il est en cours d'utilisation"},
+    {2327, "Il existe déjà"},
+    {2328, "Le nom ou la demande n'est pas valable ici"},
+    {2329, "Le fichier est trop grand pour ce système"},
+    {2330, "Le fichier a disparu du système de fichiers réseau"},
+    {2331, "Le système était occupé; réessayez"},
+    {2332, "Le dossier n'est pas vide"},
+    {2333, "Trop de liens vers le fichier"},
+    {2334, "Aucun verrou disponible"},
+    {2335, "Le système de fichiers ne le permet pas"},
+    {2336, "Le délai est dépassé"},
 };
 
 // Texts of the dialog layouts, by layout (template id + language base) and control.
@@ -441,6 +501,46 @@ int ReasonId(int error) {
       return kReasonPastFourGiB;
     case platform::kErrorNotFolder:
       return kReasonNotFolder;
+    case platform::kErrorDescriptorName:
+      return kReasonDescriptor;
+    case ELOOP:
+      return kReasonLinkLoop;
+    case EXDEV:
+      return kReasonOtherDevice;
+    case EMFILE:
+    case ENFILE:
+      return kReasonTooManyOpen;
+    case ENOMEM:
+      return kReasonNoMemory;
+    case EPIPE:
+      return kReasonPipeClosed;
+    case ENXIO:
+    case ENODEV:
+      return kReasonNoDevice;
+    case EBUSY:
+    case ETXTBSY:
+      return kReasonBusy;
+    case EEXIST:
+      return kReasonExists;
+    case EINVAL:
+      return kReasonInvalid;
+    case EOVERFLOW:
+      return kReasonOverflow;
+    case ESTALE:
+      return kReasonStale;
+    case EAGAIN:
+    case EINTR:
+      return kReasonTryAgain;
+    case ENOTEMPTY:
+      return kReasonNotEmpty;
+    case EMLINK:
+      return kReasonTooManyLinks;
+    case ENOLCK:
+      return kReasonNoLocks;
+    case EOPNOTSUPP:
+      return kReasonNotSupported;
+    case ETIMEDOUT:
+      return kReasonTimedOut;
     default:
       return kReasonOther;
   }

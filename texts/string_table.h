@@ -75,7 +75,8 @@ enum StringId : int {
   kReasonOther = 258,  // "%d" the system's error number
   kReasonNotRegular = 259,
   kReasonPastFourGiB = 260,
-  kReasonNotFolder = 261,  // a name that should be a folder and is something else
+  kReasonNotFolder = 261,   // a name that should be a folder and is something else
+  kReasonDescriptor = 262,  // the name of an open descriptor (/dev/stdout)
   // One line for a terminal naming the file ("%s", quoted) and the cause of a
   // failed or refused run; "%r" is the system's reason or the walker's account.
   kLineNoMotionJpeg = 267,
@@ -112,6 +113,24 @@ enum StringId : int {
   kSizeRepairedAt = 296,  // chunk start, what the file says, what the bytes show
   kDamagedFrameAt = 297,  // frame number (from 0)
   kModeText = 300,        // 300 + mode number (convert::kModes)
+  // More of the system's reasons.
+  kReasonLinkLoop = 320,
+  kReasonOtherDevice = 321,
+  kReasonTooManyOpen = 322,
+  kReasonNoMemory = 323,
+  kReasonPipeClosed = 324,
+  kReasonNoDevice = 325,
+  kReasonBusy = 326,
+  kReasonExists = 327,
+  kReasonInvalid = 328,
+  kReasonOverflow = 329,
+  kReasonStale = 330,
+  kReasonTryAgain = 331,
+  kReasonNotEmpty = 332,
+  kReasonTooManyLinks = 333,
+  kReasonNoLocks = 334,
+  kReasonNotSupported = 335,
+  kReasonTimedOut = 336,
 };
 
 // The text of `id` (identifier + language base), or none when there is no

@@ -103,14 +103,53 @@ TEST(StringTable, SystemReasonsInTheTablesWords) {
                  {EPERM, kGermanBase, "Zugriff verweigert"},
                  {ENOSPC, kFrenchBase, "Le disque est plein"},
                  {ENOENT, kGermanBase, "Datei oder Ordner nicht gefunden"},
-                 {EXDEV, kEnglishBase, "System error 18"},
-                 {EXDEV, kFrenchBase, "Erreur système 18"},
+                 {EDOM, kEnglishBase, "System error 33"},
+                 {EDOM, kFrenchBase, "Erreur système 33"},
+                 {ELOOP, kGermanBase, "Zu viele symbolische Links (eine Schleife?)"},
                  // Our own codes, past every errno value.
                  {platform::kErrorNotRegularFile, kGermanBase,
                   "Es ist keine gewöhnliche Datei (ein FIFO, ein Gerät oder ein Socket)"},
                  {platform::kErrorRiffTooLarge, kEnglishBase,
                   "The file would pass 4 GiB, the most one RIFF form can hold"}};
   for (const auto& r : reasons) EXPECT_EQ(ReasonText(r.error, r.base), r.text) << r.error;
+  // Every reason that opening, reading, writing, locking and renaming files
+  // can meet has words of its own, not a number.
+  for (const int error : {EACCES,
+                          EPERM,
+                          ENOSPC,
+                          EDQUOT,
+                          ENOENT,
+                          ENOTDIR,
+                          EROFS,
+                          EISDIR,
+                          EIO,
+                          EFBIG,
+                          ENAMETOOLONG,
+                          ELOOP,
+                          EXDEV,
+                          EMFILE,
+                          ENFILE,
+                          ENOMEM,
+                          EPIPE,
+                          ENXIO,
+                          ENODEV,
+                          EBUSY,
+                          ETXTBSY,
+                          EEXIST,
+                          EINVAL,
+                          EOVERFLOW,
+                          ESTALE,
+                          EAGAIN,
+                          EINTR,
+                          ENOTEMPTY,
+                          EMLINK,
+                          ENOLCK,
+                          EOPNOTSUPP,
+                          ETIMEDOUT,
+                          platform::kErrorDescriptorName,
+                          platform::kErrorNotFolder}) {
+    EXPECT_NE(ReasonId(error), kReasonOther) << error;
+  }
   // The name fills the "%s"; a "%" in it is printed as it stands.
   EXPECT_EQ(MessageText(kCannotWriteOutput, "/tmp/100%d.avi", kGermanBase),
             "Kann nicht schreiben:\n/tmp/100%d.avi");

@@ -13,6 +13,7 @@
 
 #include "platform/byte_order.h"
 #include "platform/error_text.h"
+#include "platform/storage/output_file.h"
 #include "platform/storage/write_behind.h"
 
 namespace platform {
@@ -141,7 +142,9 @@ std::unique_ptr<MmioStorage> OpenDiskStorage(const char* name, uint32_t mode, in
   }
   // Opened without blocking, so that a FIFO or a device cannot hold the open
   // forever; anything but a regular file is refused before a byte is moved.
-  int fd = ::open(name, flags | O_NONBLOCK, 0666);
+  const bool writes = (mode & (MMIO_CREATE | MMIO_WRITE | MMIO_READWRITE)) != 0;
+  int fd =
+      writes ? OpenForWriting(name, flags | O_NONBLOCK) : ::open(name, flags | O_NONBLOCK, 0666);
   if (fd < 0) {
     const int failure = errno;
     struct stat st {};

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/storage/output_file.h"
+
 namespace platform {
 namespace {
 constexpr size_t kFlushThreshold = 256 * 1024;
@@ -18,7 +20,7 @@ TextFile::~TextFile() {
 bool TextFile::Create(const std::string& name) {
   Close();
   error_ = 0;
-  fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  fd_ = OpenForWriting(name, O_WRONLY | O_CREAT | O_TRUNC);
   if (fd_ < 0) {
     error_ = errno;
     return false;

@@ -1,0 +1,229 @@
+#include "platform/storage/output_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <vector>
+
+#include "platform/error_text.h"
+
+namespace platform {
+namespace {
+
+// Links followed at most while looking for a descriptor's name (the
+// system's own limit for one path).
+constexpr int kMostLinks = 40;
+// Digits of a process id or a descriptor number in a name.
+constexpr size_t kMostDigits = 9;
+
+bool AllDigits(const std::string& text) {
+  return !text.empty() && text.size() <= kMostDigits &&
+         text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// True when `folder`, resolved, is this process's (or one of its threads')
+// folder of open descriptors.
+bool IsOwnDescriptorFolder(const std::string& folder) {
+  char* resolved = realpath(folder.c_str(), nullptr);
+  if (resolved == nullptr) return false;
+  const std::string real = resolved;
+  free(resolved);
+  const std::string own = "/proc/" + std::to_string(getpid());
+  if (real == own + "/fd") return true;
+  // /proc/thread-self/fd: /proc/PID/task/TID/fd.
+  const std::string task = own + "/task/";
+  return real.starts_with(task) && real.ends_with("/fd") &&
+         AllDigits(real.substr(task.size(), real.size() - task.size() - 3));
+}
+
+std::string HostName() {
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') return "localhost";
+  std::string name = host;
+  for (char& c : name) {
+    if (c == '-' || c == '/' || c == '.') c = '_';
+  }
+  return name;
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+std::optional<int> OwnDescriptorNamed(const std::string& name) {
+  std::string path = name;
+  for (int hop = 0; hop <= kMostLinks && !path.empty(); ++hop) {
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (AllDigits(leaf) && IsOwnDescriptorFolder(folder)) return std::stoi(leaf);
+    char target[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+    if (length <= 0) return std::nullopt;
+    target[length] = '\0';
+    path = target[0] == '/' ? std::string(target) : folder + target;
+  }
+  return std::nullopt;
+}
+
+int OpenForWriting(const std::string& name, int flags) {
+  if (const std::optional<int> descriptor = OwnDescriptorNamed(name)) {
+    return fcntl(*descriptor, F_DUPFD_CLOEXEC, 0);
+  }
+  return open(name.c_str(), flags | O_CLOEXEC, 0666);
+}
+
+int CheckDestination(const std::string& name, bool streamAllowed) {
+  struct stat st {};
+  if (stat(name.c_str(), &st) != 0) return 0;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode) && !streamAllowed) return kErrorNotRegularFile;
+  if (!streamAllowed && OwnDescriptorNamed(name)) return kErrorDescriptorName;
+  // A file its user may not write is not replaced behind their back, even
+  // where the folder would let a new file take its name.
+  if (S_ISREG(st.st_mode) && access(name.c_str(), W_OK) != 0) return errno;
+  return 0;
+}
+
+int CheckOutputFolder(const std::string& folder) {
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0) return errno;
+  return S_ISDIR(st.st_mode) ? 0 : kErrorNotFolder;
+}
+
+std::string OutputFile::TemporaryPrefix(long pid) {
+  return ".clipmill-" + HostName() + "-" + std::to_string(pid) + "-";
+}
+
+void OutputFile::RemoveLeftovers(const std::string& folder) {
+  // Only files named as this machine's runs name them (".clipmill-HOST-PID-
+  // XXXXXX.part", the id in plain digits), owned by this user, that no live
+  // run holds: never another program's, another user's or another machine's
+  // file, nor a link.
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const std::string ours = ".clipmill-" + HostName() + "-";
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.rfind(ours, 0) != 0 || !name.ends_with(".part")) continue;
+    const size_t dash = name.find('-', ours.size());
+    if (dash == std::string::npos || !AllDigits(name.substr(ours.size(), dash - ours.size()))) {
+      continue;
+    }
+    const int fd = openat(dirfd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    // A live run holds its file locked; a lock taken here means its run is gone.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      unlinkat(dirfd(dir), name.c_str(), 0);
+    }
+    close(fd);
+  }
+  closedir(dir);
+}
+
+OutputFile::~OutputFile() {
+  if (!committed_) Discard();
+  if (descriptor_ >= 0) close(descriptor_);
+}
+
+bool OutputFile::Create() {
+  if (OwnDescriptorNamed(finalName_)) {
+    // Written through the descriptor, as the shell set it up.
+    stream_ = true;
+    writeName_ = finalName_;
+    return true;
+  }
+  struct stat st {};
+  if (stat(finalName_.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      error_ = EISDIR;
+      return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      // A FIFO, device or socket is written straight.
+      stream_ = true;
+      writeName_ = finalName_;
+      return true;
+    }
+  }
+  if (lstat(finalName_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // The link stays; what it points to is replaced.
+    char* target = realpath(finalName_.c_str(), nullptr);
+    if (target == nullptr) {
+      error_ = errno;
+      return false;
+    }
+    finalName_ = target;
+    free(target);
+  }
+  const size_t slash = finalName_.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "./" : finalName_.substr(0, slash + 1);
+  RemoveLeftovers(folder);
+  const std::string pattern = folder + TemporaryPrefix(getpid()) + "XXXXXX.part";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  // New and exclusive (mkostemps uses O_CREAT | O_EXCL), never through a link.
+  const int fd = mkostemps(name.data(), 5, O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    error_ = errno;
+    return false;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error_ = errno;
+    unlink(name.data());
+    close(fd);
+    return false;
+  }
+  fchmod(fd, 0666 & ~CurrentUmask());
+  descriptor_ = fd;
+  temporaryPath_ = name.data();
+  writeName_ = "/proc/self/fd/" + std::to_string(fd);
+  return true;
+}
+
+bool OutputFile::Commit() {
+  if (writeName_.empty()) return false;
+  if (stream_) {
+    committed_ = true;
+    return true;
+  }
+  struct stat existing {};
+  if (stat(finalName_.c_str(), &existing) == 0) {
+    // The owner and group stay where the user may keep them (a user who is
+    // not root can keep a group of theirs, and the owner only if it is them).
+    if (fchown(descriptor_, existing.st_uid, existing.st_gid) != 0 &&
+        fchown(descriptor_, static_cast<uid_t>(-1), existing.st_gid) != 0) {
+      // The new file keeps the user's own owner and group.
+    }
+    fchmod(descriptor_, existing.st_mode & 07777);
+  }
+  if (std::rename(temporaryPath_.c_str(), finalName_.c_str()) != 0) {
+    error_ = errno;
+    return false;
+  }
+  committed_ = true;
+  temporaryPath_.clear();
+  writeName_.clear();
+  return true;
+}
+
+void OutputFile::Discard() {
+  if (!temporaryPath_.empty()) unlink(temporaryPath_.c_str());
+  temporaryPath_.clear();
+  writeName_.clear();
+}
+
+}  // namespace platform
