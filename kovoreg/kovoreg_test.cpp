@@ -1,6 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -258,7 +260,10 @@ TEST_F(KovoregTest, BadInputIsRefusedWithAReason) {
       {{"delete", "HKCU"}, "a root key cannot be deleted"},
       {{"import", "bad.reg"}, "bad.reg:4: the value's data is not"},
       {{"import", "nohead.reg"}, "is not a registry file"},
-      {{"import", "missing.reg"}, "cannot read 'missing.reg'"},
+      {{"import", "missing.reg"}, "cannot read 'missing.reg': No such file or directory"},
+      {{"import", "/dev/null"},
+       "cannot read '/dev/null': It is not a regular file (a FIFO, a device or a socket)"},
+      {{"import", "."}, "cannot read '.': Is a directory"},
       {{"frobnicate", "HKCU\\S"}, "unknown command 'frobnicate'"},
   };
   for (const auto& c : cases) {
@@ -313,6 +318,104 @@ TEST_F(KovoregTest, AnExportWritesByTheSuitesDestinationRules) {
     EXPECT_FALSE(entry.path().filename().string().find("kovoreg-") != std::string::npos)
         << entry.path();
   }
+}
+
+// A FIFO is refused by name, not opened: with no writer the open would wait
+// forever. Should the import open it all the same, the test writes nothing
+// to it and closes it, which lets the import go on to an empty file.
+TEST_F(KovoregTest, AnImportOfAFifoIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo((dir_ / "pipe.reg").c_str(), 0600), 0);
+  const pid_t importer = fork();
+  if (importer == 0) {
+    if (chdir(dir_.c_str()) != 0 || !freopen("err.txt", "w", stderr)) _exit(126);
+    execl(KOVOREG, KOVOREG, "import", "pipe.reg", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  bool opened = false;
+  int status = 0;
+  while (waitpid(importer, &status, WNOHANG) != importer) {
+    const int writer = open((dir_ / "pipe.reg").c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) {
+      opened = true;
+      close(writer);
+    }
+    usleep(1000);
+  }
+  EXPECT_FALSE(opened) << "the import opened the FIFO";
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(fixture::ReadText((dir_ / "err.txt").string())
+                .find("cannot read 'pipe.reg': It is not a regular file (a FIFO, a device or a "
+                      "socket)"),
+            std::string::npos);
+}
+
+// [-KEY] deletes a key with everything below it, "name"=- and @=- delete a
+// value; deleting what is not there is no error. Like every line, they are
+// undone with the rest of the file when a line is bad.
+TEST_F(KovoregTest, ImportDeletesKeysAndValues) {
+  using std::string_literals::operator""s;
+  const std::string before =
+      "[0:]\n0: 1 00\n1:a 1 3100\n1:b 1 3200\n[1:Sub]\n1:c 1 3300\n[2:Deeper]\n0: 1 00\n";
+  const struct {
+    std::string lines;
+    int exitCode;
+    std::string after;
+  } cases[] = {
+      {"[-HKEY_CURRENT_USER\\Del\\Sub]\r\n", 0, "[0:]\n0: 1 00\n1:a 1 3100\n1:b 1 3200\n"},
+      {"[-HKCU\\del]\r\n", 0, "<missing>"},
+      {"[-HKCU\\Del]\r\n[HKCU\\Del\\Sub]\r\n\"n\"=\"new\"\r\n", 0,
+       "[0:]\n[1:Sub]\n1:n 1 6e657700\n"},
+      {"[HKCU\\Del]\r\n\"A\"=-\r\n@=-\r\n", 0,
+       "[0:]\n1:b 1 3200\n[1:Sub]\n1:c 1 3300\n[2:Deeper]\n0: 1 00\n"},
+      {"[-HKCU\\Nowhere\\Else]\r\n[HKCU\\Del]\r\n\"missing\"=-\r\n", 0, before},
+      {"[-HKCU\\Del]\r\n[HKCU\\Del]\r\n\"a\"=-\r\n\"bad\"=dword:xyz\r\n", 1, before},
+      {"[-HKEY_CURRENT_USER]\r\n", 1, before},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    ASSERT_EQ(Run({"delete", "HKCU\\Del"}) == 0 || err_.find("not found") != std::string::npos,
+              true)
+        << err_;
+    Set("Del", "a", platform::REG_SZ, "1\0"s);
+    Set("Del", "b", platform::REG_SZ, "2\0"s);
+    Set("Del", "", platform::REG_SZ, "\0"s);
+    Set("Del\\Sub", "c", platform::REG_SZ, "3\0"s);
+    Set("Del\\Sub\\Deeper", "", platform::REG_SZ, "\0"s);
+    Write("del.reg", kHead + c.lines);
+    EXPECT_EQ(Run({"import", "del.reg"}), c.exitCode) << err_;
+    EXPECT_EQ(Tree("Del"), c.after);
+  }
+  EXPECT_NE(err_.find("del.reg:3: a root key cannot be deleted (nothing was imported)"),
+            std::string::npos)
+      << err_;
+}
+
+// After a run the store is whole in its database file: the write-ahead log
+// is gone, and a copy of the file alone (a backup, a move to another
+// machine) holds every setting.
+TEST_F(KovoregTest, TheStoreIsWholeInItsFile) {
+  Write("some.reg", std::string(kHead) +
+                        "[HKCU\\Software\\Kept]\r\n\"Mode\"=dword:00000002\r\n"
+                        "[HKLM\\Software\\Kept]\r\n@=\"machine\"\r\n");
+  ASSERT_EQ(Run({"import", "some.reg"}), 0) << err_;
+  ASSERT_EQ(Run({"add", "HKCU\\Software\\Kept", "/v", "Name", "/d", "user"}), 0) << err_;
+  for (const std::string& db : {platform::UserRegistryPath(), platform::MachineRegistryPath()}) {
+    EXPECT_TRUE(fs::exists(db));
+    EXPECT_FALSE(fs::exists(db + "-wal")) << db;
+    EXPECT_FALSE(fs::exists(db + "-shm")) << db;
+  }
+  fs::create_directories(dir_ / "moved" / "user" / "kovo");
+  fs::create_directories(dir_ / "moved" / "machine");
+  fs::copy_file(platform::UserRegistryPath(), dir_ / "moved" / "user" / "kovo" / "registry.db");
+  fs::copy_file(platform::MachineRegistryPath(), dir_ / "moved" / "machine" / "registry.db");
+  fixture::UsePrivateSettingsStore(dir_ / "moved");
+  ASSERT_EQ(Run({"query", "HKCU\\Software\\Kept"}), 0) << err_;
+  EXPECT_EQ(out_,
+            "HKEY_CURRENT_USER\\Software\\Kept\n"
+            "    Mode    REG_DWORD    0x2\n"
+            "    Name    REG_SZ    user\n");
+  ASSERT_EQ(Run({"query", "HKLM\\Software\\Kept", "/ve"}), 0) << err_;
+  EXPECT_EQ(out_, "HKEY_LOCAL_MACHINE\\Software\\Kept\n    (Default)    REG_SZ    machine\n");
 }
 
 TEST_F(KovoregTest, TwoProcessesWritingAtOnceBothSucceed) {

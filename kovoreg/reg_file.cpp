@@ -503,6 +503,47 @@ class ImportKeys {
   std::string parentPath_;
 };
 
+// The file an import reads, or none with the reason in *why. Only a regular
+// file is read: a FIFO with no writer, a device or a socket would hold the
+// import forever, so it is refused, and opened without waiting to find out.
+std::FILE* OpenImport(const std::string& file, std::string* why) {
+  constexpr char kNotRegular[] = "It is not a regular file (a FIFO, a device or a socket)";
+  struct stat st {};
+  if (stat(file.c_str(), &st) != 0) {
+    *why = std::strerror(errno);
+    return nullptr;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    *why = std::strerror(EISDIR);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *why = kNotRegular;
+    return nullptr;
+  }
+  // The name may have been replaced since: what was opened is checked again.
+  const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return nullptr;
+  }
+  int failure = 0;
+  if (fstat(fd, &st) != 0) {
+    failure = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    failure = -1;
+  } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    failure = errno;
+  }
+  std::FILE* in = failure == 0 ? fdopen(fd, "rb") : nullptr;
+  if (in == nullptr) {
+    if (failure == 0) failure = errno;
+    close(fd);
+    *why = failure < 0 ? kNotRegular : std::strerror(failure);
+  }
+  return in;
+}
+
 std::string Apply(const RegEntry& entry, RegistryTransaction* transaction, ImportKeys* keys) {
   const LONG included = transaction->Include(entry.key.root);
   if (included != ERROR_SUCCESS)
@@ -516,6 +557,7 @@ std::string Apply(const RegEntry& entry, RegistryTransaction* transaction, Impor
       return "";
     }
     case RegEntry::Kind::kDeleteKey: {
+      if (entry.key.subKey.empty()) return "a root key cannot be deleted";
       keys->Forget();
       const LONG result = RegDeleteTreeA(entry.key.root, entry.key.subKey.c_str());
       if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)
@@ -597,8 +639,9 @@ std::string ExportKey(const std::string& keyText, const std::string& file) {
 }
 
 std::string ImportFile(const std::string& file) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"), std::fclose);
-  if (!in) return "cannot read '" + file + "'";
+  std::string why;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(OpenImport(file, &why), std::fclose);
+  if (!in) return "cannot read '" + file + "': " + why;
   RegistryTransaction transaction;
   ImportKeys keys;
   const std::string error = ParseRegFile(

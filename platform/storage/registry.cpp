@@ -208,14 +208,15 @@ LONG RegDeleteTreeA(HKEY key, const char* subKey) {
 LONG RegEnumKey(HKEY key, uint32_t index, std::string* name) {
   if (name == nullptr) return ERROR_INVALID_PARAMETER;
   return WithKey(key, Access::kRead, [&](Database& db, int64_t row) -> LONG {
-    return db.SubKeyName(row, index, name);
+    return db.SubKeyName(row, index, &key->subKeys, name);
   });
 }
 
 LONG RegEnumValue(HKEY key, uint32_t index, std::string* name) {
   if (name == nullptr) return ERROR_INVALID_PARAMETER;
-  return WithKey(key, Access::kRead,
-                 [&](Database& db, int64_t row) -> LONG { return db.ValueName(row, index, name); });
+  return WithKey(key, Access::kRead, [&](Database& db, int64_t row) -> LONG {
+    return db.ValueName(row, index, &key->values, name);
+  });
 }
 
 LONG RegFlushKey(HKEY key) {

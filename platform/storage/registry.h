@@ -86,8 +86,13 @@ LONG RegDeleteValueA(HKEY key, const char* name);
 LONG RegDeleteKeyA(HKEY key, const char* subKey);
 // Deletes `subKey` with everything below it.
 LONG RegDeleteTreeA(HKEY key, const char* subKey);
-// Names of the subkeys and values of `key`, by zero-based index; ERROR_FILE_NOT_FOUND
-// past the last one (the calls' "no more items").
+// Names of the subkeys and values of `key`, by zero-based index, in the
+// order they were made; ERROR_FILE_NOT_FOUND past the last one (the calls'
+// "no more items"). Asked for index 0, 1, 2, ... in turn, a handle goes on
+// from the item it answered last, so enumerating n items takes time in
+// proportion to n, and items added or deleted between the calls neither
+// repeat nor hide any other (an added one comes last); any other index is
+// counted from the first item.
 LONG RegEnumKey(HKEY key, uint32_t index, std::string* name);
 LONG RegEnumValue(HKEY key, uint32_t index, std::string* name);
 // Every write is already durable when it returns; flushing only checks the key.

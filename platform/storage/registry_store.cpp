@@ -52,7 +52,10 @@ constexpr char kSchema[] =
     "  name TEXT NOT NULL COLLATE NOCASE,"
     "  type INTEGER NOT NULL,"
     "  data BLOB NOT NULL,"
-    "  PRIMARY KEY(key, name));";
+    "  PRIMARY KEY(key, name));"
+    // Children and values in the order they were made, for enumeration.
+    "CREATE INDEX IF NOT EXISTS keys_by_parent ON keys(parent);"
+    "CREATE INDEX IF NOT EXISTS values_by_key ON reg_values(key);";
 
 const char* RootName(Root root) {
   switch (root) {
@@ -93,16 +96,6 @@ LONG FromSqlite(int code) {
     default:
       return ERROR_ACCESS_DENIED;
   }
-}
-
-// The name in column 0 of the row `list` steps to: ERROR_FILE_NOT_FOUND
-// when there is none.
-LONG NameOf(Statement& list, std::string* name) {
-  const int step = list.Step();
-  if (step == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
-  if (step != SQLITE_ROW) return FromSqlite(step);
-  *name = list.Text(0);
-  return ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -169,18 +162,45 @@ Database* Database::For(Root root) {
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+  // The log goes when the last connection closes: the database file alone
+  // is then the whole store (for a copy, a backup, a move).
+  int persistLog = 0;
+  sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persistLog);
   sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+  static const bool closedAtExit = std::atexit(CloseAll) == 0;
+  (void)closedAtExit;
   auto& slot = Databases()[path];
   slot = std::make_unique<Database>(db);
   return slot.get();
 }
 
+void Database::CloseAll() {
+  std::lock_guard<std::mutex> lock(databasesMutex);
+  for (auto& [path, database] : Databases()) {
+    // A database another thread is using at exit stays open, its log with it.
+    std::unique_lock<std::recursive_mutex> held(database->mutex_, std::try_to_lock);
+    if (held.owns_lock()) database->Close();
+  }
+}
+
 Database::~Database() {
+  Close();
+}
+
+void Database::Close() {
+  if (db_ == nullptr) return;
+  // Every statement finalized first: a connection with statements left
+  // open is not closed (and its log not taken in) until they go.
   for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+  statements_.clear();
+  // Undoes a transaction still open; the last connection to the file copies
+  // the log into it and deletes the log.
   sqlite3_close_v2(db_);
+  db_ = nullptr;
 }
 
 Statement Database::Prepare(const char* sql) {
+  if (db_ == nullptr) return Statement(nullptr, SQLITE_MISUSE);
   auto found = statements_.find(sql);
   if (found != statements_.end()) return Statement(found->second, SQLITE_OK);
   sqlite3_stmt* stmt = nullptr;
@@ -251,17 +271,45 @@ LONG Database::DeleteKey(int64_t row, bool tree) {
   return FromSqlite(keys.Bind(1, row).Step());
 }
 
-LONG Database::SubKeyName(int64_t row, uint32_t index, std::string* name) {
-  Statement list = Prepare("SELECT name FROM keys WHERE parent = ? ORDER BY id LIMIT 1 OFFSET ?");
-  list.Bind(1, row).Bind(2, static_cast<int64_t>(index));
-  return NameOf(list, name);
+LONG Database::Enumerate(const char* first, const char* next, int64_t row, uint32_t index,
+                         EnumCursor* cursor, std::string* name) {
+  const bool follows = cursor->key == row && index != 0 && index - 1 == cursor->index;
+  Statement list = Prepare(follows ? next : first);
+  if (follows) {
+    list.Bind(1, row).Bind(2, cursor->last).Bind(3, cursor->name.c_str());
+  } else {
+    list.Bind(1, row).Bind(2, static_cast<int64_t>(index));
+  }
+  const int step = list.Step();
+  if (step != SQLITE_ROW) {
+    *cursor = EnumCursor{};
+    return step == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : FromSqlite(step);
+  }
+  *name = list.Text(1);
+  cursor->key = row;
+  cursor->index = index;
+  cursor->last = list.Int(0);
+  cursor->name = *name;
+  return ERROR_SUCCESS;
 }
 
-LONG Database::ValueName(int64_t row, uint32_t index, std::string* name) {
-  Statement list =
-      Prepare("SELECT name FROM reg_values WHERE key = ? ORDER BY rowid LIMIT 1 OFFSET ?");
-  list.Bind(1, row).Bind(2, static_cast<int64_t>(index));
-  return NameOf(list, name);
+// The row after the cursor's is the next one by row number; the cursor's own
+// row counts as next only when it now names another item (a row number
+// given again after its item was deleted).
+LONG Database::SubKeyName(int64_t row, uint32_t index, EnumCursor* cursor, std::string* name) {
+  return Enumerate(
+      "SELECT id, name FROM keys WHERE parent = ? ORDER BY id LIMIT 1 OFFSET ?",
+      "SELECT id, name FROM keys WHERE parent = ?1 AND id >= ?2 AND (id > ?2 OR name <> ?3) "
+      "ORDER BY id LIMIT 1",
+      row, index, cursor, name);
+}
+
+LONG Database::ValueName(int64_t row, uint32_t index, EnumCursor* cursor, std::string* name) {
+  return Enumerate(
+      "SELECT rowid, name FROM reg_values WHERE key = ? ORDER BY rowid LIMIT 1 OFFSET ?",
+      "SELECT rowid, name FROM reg_values WHERE key = ?1 AND rowid >= ?2 "
+      "AND (rowid > ?2 OR name <> ?3) ORDER BY rowid LIMIT 1",
+      row, index, cursor, name);
 }
 
 LONG Database::ReadValue(int64_t row, const std::string& name, uint32_t* type,
@@ -298,7 +346,7 @@ Transaction::Transaction(Database& db, Kind kind)
     : db_(db), lock_(db.mutex()), nested_(false), status_(SQLITE_OK) {
   switch (kind) {
     case Kind::kCall:
-      nested_ = sqlite3_get_autocommit(db.db_) == 0;
+      nested_ = db.db_ != nullptr && sqlite3_get_autocommit(db.db_) == 0;
       status_ = Run(nested_ ? "SAVEPOINT call" : "BEGIN IMMEDIATE");
       break;
     case Kind::kWrite:

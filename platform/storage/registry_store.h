@@ -4,8 +4,8 @@
 // registry result codes, without a word of SQL; nothing outside platform/
 // includes this header.
 //
-// A Database lives from its first use to the end of the process. Its calls
-// are made under its mutex.
+// A Database lives from its first use to the end of the process, when an
+// exit handler closes it (see CloseAll). Its calls are made under its mutex.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +24,23 @@ namespace platform {
 
 enum class Root { kCurrentUser, kLocalMachine, kClassesRoot };
 
+// Where an enumeration by index of a key's subkeys or values stands: the
+// index last answered and the row it named, so that the next index goes on
+// from that row instead of counting from the first.
+struct EnumCursor {
+  int64_t key = -1;  // the key row enumerated; -1 before the first call
+  uint32_t index = 0;
+  int64_t last = 0;  // the row of the item answered for `index`
+  std::string name;  // and its name
+};
+
+// What an HKEY points to. The cursors belong to the handle and are used
+// under its database's mutex.
 struct RegistryKey {
   Root root;
   int64_t id;  // row of the key; 0 for the three root handles
+  EnumCursor subKeys{};
+  EnumCursor values{};
 };
 
 namespace store {
@@ -40,6 +54,12 @@ class Database {
   // The database of `root`, opened and given its schema on first use (the
   // path follows the environment at the time); none when it cannot be opened.
   static Database* For(Root root);
+
+  // Closes every database no other thread is using, so that the last
+  // process to close a store leaves it whole in its file (SQLite copies the
+  // write-ahead log in and deletes it). Run at exit; a call made later
+  // fails with ERROR_ACCESS_DENIED.
+  static void CloseAll();
 
   explicit Database(sqlite3* db) : db_(db) {}
   ~Database();
@@ -61,9 +81,13 @@ class Database {
   // goes too, else a key that has subkeys is refused (ERROR_ACCESS_DENIED).
   LONG DeleteKey(int64_t row, bool tree);
   // The name of the subkey of `row`, or of its value, at `index` in the
-  // order they were made; ERROR_FILE_NOT_FOUND past the last.
-  LONG SubKeyName(int64_t row, uint32_t index, std::string* name);
-  LONG ValueName(int64_t row, uint32_t index, std::string* name);
+  // order they were made; ERROR_FILE_NOT_FOUND past the last. `cursor` is
+  // the handle's: asked for the index after the one it last answered for
+  // `row`, the call goes on from the row it named (found in one seek, and
+  // neither repeating nor skipping an item when others were added or
+  // deleted in between); any other index is counted from the first.
+  LONG SubKeyName(int64_t row, uint32_t index, EnumCursor* cursor, std::string* name);
+  LONG ValueName(int64_t row, uint32_t index, EnumCursor* cursor, std::string* name);
 
   // Value `name` of key row `row`: its kind and bytes; ERROR_FILE_NOT_FOUND
   // when there is none.
@@ -81,8 +105,14 @@ class Database {
   // The statement `sql`, prepared on its first use.
   // REQUIRES: `sql` has static storage; one borrow of it at a time.
   Statement Prepare(const char* sql);
+  // Finalizes the statements and closes the connection (once).
+  void Close();
+  // SubKeyName and ValueName: `first` finds the item at an index, `next`
+  // the item after the cursor's (both answer its row and name).
+  LONG Enumerate(const char* first, const char* next, int64_t row, uint32_t index,
+                 EnumCursor* cursor, std::string* name);
 
-  sqlite3* db_;
+  sqlite3* db_;  // none once closed
   std::recursive_mutex mutex_;
   std::map<const char*, sqlite3_stmt*> statements_;
 };

@@ -165,5 +165,58 @@ TEST_F(RegistryTest, KeyNamesHoldNoLineBreaks) {
   EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software", &key), ERROR_FILE_NOT_FOUND);
 }
 
+// Enumeration by index goes on from the item answered last: items deleted
+// or added between the calls neither repeat nor hide another, an added one
+// comes last, and any other index counts from the first.
+TEST_F(RegistryTest, EnumerationGoesOnFromTheItemAnsweredLast) {
+  const struct {
+    uint32_t index;
+    const char* deleted;  // before the call
+    const char* added;    // after the deletion
+    const char* answer;   // "-" for no more items
+  } steps[] = {
+      {0, nullptr, nullptr, "a"},
+      {1, nullptr, nullptr, "b"},
+      {2, "a", nullptr, "c"},  // one answered before goes
+      {3, "d", nullptr, "e"},  // one still to come goes
+      {4, nullptr, "f", "f"},
+      {5, "f", "g", "g"},  // the last answered goes, its row is made again
+      {6, nullptr, nullptr, "-"},
+      {7, nullptr, nullptr, "-"},
+      {1, nullptr, nullptr, "c"},  // of b c e g
+      {2, nullptr, nullptr, "e"},
+      {0, nullptr, nullptr, "b"},
+  };
+  for (const bool values : {false, true}) {
+    SCOPED_TRACE(values ? "values" : "subkeys");
+    ScopedKey key;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, values ? "Values" : "Keys", key.Receive()),
+              ERROR_SUCCESS);
+    const auto add = [&](const char* name) {
+      ScopedKey child;
+      if (values) {
+        SetText(key.get(), name, name);
+      } else {
+        ASSERT_EQ(RegCreateKeyA(key.get(), name, child.Receive()), ERROR_SUCCESS);
+      }
+    };
+    for (const char* name : {"a", "b", "c", "d", "e"}) add(name);
+    for (const auto& step : steps) {
+      if (step.deleted != nullptr) {
+        ASSERT_EQ(values ? RegDeleteValueA(key.get(), step.deleted)
+                         : RegDeleteKeyA(key.get(), step.deleted),
+                  ERROR_SUCCESS);
+      }
+      if (step.added != nullptr) add(step.added);
+      std::string name = "-";
+      const LONG result = values ? RegEnumValue(key.get(), step.index, &name)
+                                 : RegEnumKey(key.get(), step.index, &name);
+      EXPECT_EQ(result, std::string(step.answer) == "-" ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS)
+          << step.index;
+      EXPECT_EQ(name, step.answer) << step.index;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace platform
