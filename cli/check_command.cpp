@@ -1,5 +1,6 @@
 // clipmill-cli check: whether files are sound, and what is damaged.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,10 +73,8 @@ bool CheckOne(const std::string& input, const Options& options) {
 }  // namespace
 
 int RunCheck(std::vector<std::string> args) {
-  if (ShowHelp(args, kCheckUsage)) return kExitOk;
   Options options;
-  const std::string bad = TakeOptions(&args, &options);
-  if (!bad.empty()) return UsageError(bad, kCheckUsage);
+  if (const std::optional<int> done = StartCommand(&args, kCheckUsage, &options)) return *done;
   if (options.outputDir || options.inPlace || options.answer) {
     return UsageError("check reads; it takes no --output-dir, --in-place, --yes or --no",
                       kCheckUsage);

@@ -101,4 +101,12 @@ std::string TakeOptions(std::vector<std::string>* args, Options* options) {
   return "";
 }
 
+std::optional<int> StartCommand(std::vector<std::string>* args, const char* usage,
+                                Options* options) {
+  if (ShowHelp(*args, usage)) return kExitOk;
+  const std::string bad = TakeOptions(args, options);
+  if (!bad.empty()) return UsageError(bad, usage);
+  return std::nullopt;
+}
+
 }  // namespace cli

@@ -51,5 +51,10 @@ constexpr unsigned kMaxJobs = 256;
 // Takes the options out of `args`, leaving the other arguments in order;
 // returns an error text for a bad one, else empty.
 std::string TakeOptions(std::vector<std::string>* args, Options* options);
+// How every command with options begins: answers --help with `usage`, then
+// takes the options out of `args`. The exit status when the command is done
+// already (its help shown, or a bad option), else none.
+std::optional<int> StartCommand(std::vector<std::string>* args, const char* usage,
+                                Options* options);
 
 }  // namespace cli

@@ -1,6 +1,7 @@
 // clipmill-cli convert and repair: a conversion mode (the repair is one) from
 // INPUT to OUTPUT, in place, or of many files into a folder. Every form runs
 // through the batch driver, a single INPUT OUTPUT as a batch of one.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,10 +107,8 @@ int RunConversion(const convert::ModeInfo& mode, std::vector<std::string> names,
 }  // namespace
 
 int RunConvert(std::vector<std::string> args) {
-  if (ShowHelp(args, kConvertUsage)) return kExitOk;
   Options options;
-  const std::string bad = TakeOptions(&args, &options);
-  if (!bad.empty()) return UsageError(bad, kConvertUsage);
+  if (const std::optional<int> done = StartCommand(&args, kConvertUsage, &options)) return *done;
   if (args.empty()) return UsageError("convert takes MODE, INPUT and OUTPUT", kConvertUsage);
   const convert::ModeInfo* mode = convert::FindMode(args[0]);
   if (!mode) return UsageError("unknown mode " + Quoted(args[0]), kConvertUsage);
@@ -118,10 +117,8 @@ int RunConvert(std::vector<std::string> args) {
 }
 
 int RunRepair(std::vector<std::string> args) {
-  if (ShowHelp(args, kRepairUsage)) return kExitOk;
   Options options;
-  const std::string bad = TakeOptions(&args, &options);
-  if (!bad.empty()) return UsageError(bad, kRepairUsage);
+  if (const std::optional<int> done = StartCommand(&args, kRepairUsage, &options)) return *done;
   return RunConversion(convert::kRepairMode, args, options, kRepairUsage);
 }
 

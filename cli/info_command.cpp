@@ -1,5 +1,6 @@
 // clipmill-cli info: what the headers of files say.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,10 +48,8 @@ int ShowInfo(const std::string& input, int base) {
 }  // namespace
 
 int RunInfo(std::vector<std::string> args) {
-  if (ShowHelp(args, kInfoUsage)) return kExitOk;
   Options options;
-  const std::string bad = TakeOptions(&args, &options);
-  if (!bad.empty()) return UsageError(bad, kInfoUsage);
+  if (const std::optional<int> done = StartCommand(&args, kInfoUsage, &options)) return *done;
   if (options.outputDir) return UsageError("info prints; it takes no --output-dir", kInfoUsage);
   if (args.empty()) return UsageError("info takes INPUT", kInfoUsage);
   int status = kExitOk;

@@ -1,4 +1,5 @@
 // clipmill-cli map: the text map of one file, or of many into a folder.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,8 @@ constexpr char kMapUsage[] =
 }  // namespace
 
 int RunMap(std::vector<std::string> args) {
-  if (ShowHelp(args, kMapUsage)) return kExitOk;
   Options options;
-  const std::string bad = TakeOptions(&args, &options);
-  if (!bad.empty()) return UsageError(bad, kMapUsage);
+  if (const std::optional<int> done = StartCommand(&args, kMapUsage, &options)) return *done;
   if (options.inPlace || options.answer) {
     return UsageError("map takes no --in-place, --yes or --no", kMapUsage);
   }

@@ -3,9 +3,6 @@
 // byte). The input is handed over as a file in memory; the output goes to
 // memory. What is checked is that no input crashes, reads or writes outside
 // a buffer or allocates more than it holds.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +10,7 @@
 #include <vector>
 
 #include "convert/conversion_walker.h"
+#include "fuzz/memory_file.h"
 #include "platform/storage/memory_storage.h"
 #include "riff/avi_header_reader.h"
 #include "riff/flavour_classifier.h"
@@ -27,20 +25,14 @@ constexpr convert::FieldMode kModes[] = {convert::FieldMode::kToStandard,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const int fd = memfd_create("input", 0);
-  if (fd < 0) return 0;
-  if (size != 0 && write(fd, data, size) != static_cast<ssize_t>(size)) {
-    close(fd);
-    return 0;
+  {
+    const fuzz::MemoryFile file(data, size);
+    if (!file.ok()) return 0;
+    riff::FlavourClassifier classifier;
+    classifier.Classify(file.name());
+    texts::SummarizeInput(file.name(), true, 0);
+    texts::DescribeFile(file.name(), 0);
   }
-  const std::string name = "/proc/self/fd/" + std::to_string(fd);
-
-  riff::FlavourClassifier classifier;
-  classifier.Classify(name);
-  texts::SummarizeInput(name, true, 0);
-  texts::DescribeFile(name, 0);
-
-  close(fd);
 
   std::vector<uint8_t> input(data, data + size);
   std::vector<uint8_t> output;

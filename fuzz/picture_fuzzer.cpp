@@ -3,9 +3,6 @@
 // chunk's payload with the field order the first byte picks. What is checked
 // is that no input crashes, reads outside a buffer or allocates more than it
 // holds, and that every picture holds exactly its rows.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +10,7 @@
 #include <vector>
 
 #include "convert/frame_picture.h"
+#include "fuzz/memory_file.h"
 
 namespace {
 
@@ -27,15 +25,11 @@ void CheckShape(const convert::Picture& picture) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const int fd = memfd_create("input", 0);
-  if (fd < 0) return 0;
-  if (size != 0 && write(fd, data, size) != static_cast<ssize_t>(size)) {
-    close(fd);
-    return 0;
+  {
+    const fuzz::MemoryFile file(data, size);
+    if (!file.ok()) return 0;
+    CheckShape(convert::FirstFramePicture(file.name()));
   }
-  const std::string name = "/proc/self/fd/" + std::to_string(fd);
-  CheckShape(convert::FirstFramePicture(name));
-  close(fd);
 
   const std::vector<uint8_t> frame(data, data + size);
   CheckShape(convert::FramePicture(frame, size != 0 && (data[0] & 1) != 0));
