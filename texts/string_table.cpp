@@ -80,6 +80,10 @@ constexpr Entry kStrings[] = {
     {259, "It is not a regular file (a FIFO, a device or a socket)"},
     {260, "The file would pass 4 GiB, the most one RIFF form can hold"},
     {261, "It is not a folder"},
+    {262, "A conversion is running. Stop it and close? Nothing will be written."},
+    {263, "%d%% · %.1f of %.1f MB"},
+    {264, " · %s left"},
+    {265, "%d%% - %s"},
     {267, "%s has no Motion-JPEG video; nothing was written"},
     {268,
      "cannot write %s: it is the input file itself; --in-place replaces an input, so nothing was "
@@ -189,6 +193,10 @@ constexpr Entry kStrings[] = {
     {1259, "Es ist keine gewöhnliche Datei (ein FIFO, ein Gerät oder ein Socket)"},
     {1260, "Die Datei würde 4 GiB überschreiten, das Höchstmaß einer RIFF-Form"},
     {1261, "Es ist kein Ordner"},
+    {1262, "Eine Konvertierung läuft. Abbrechen und schließen? Es wird nichts geschrieben."},
+    {1263, "%d%% · %.1f von %.1f MB"},
+    {1264, " · noch %s"},
+    {1265, "%d%% - %s"},
     {1267, "%s hat kein MJPG Video; es wurde nichts geschrieben"},
     {1268,
      "kann %s nicht schreiben: es ist die Eingabedatei selbst; --in-place ersetzt eine Eingabe, "
@@ -302,6 +310,10 @@ constexpr Entry kStrings[] = {
     {2259, "Ce n'est pas un fichier ordinaire (un FIFO, un périphérique ou un socket)"},
     {2260, "Le fichier dépasserait 4 Gio, le maximum d'une forme RIFF"},
     {2261, "Ce n'est pas un dossier"},
+    {2262, "Une conversion est en cours. L'arrêter et fermer? Rien ne sera écrit."},
+    {2263, "%d%% · %.1f sur %.1f Mo"},
+    {2264, " · encore %s"},
+    {2265, "%d%% - %s"},
     {2267, "%s n'a pas de vidéo MJPG; rien n'a été écrit"},
     {2268,
      "impossible d'écrire %s: c'est le fichier d'entrée lui-même; --in-place remplace une entrée, "

@@ -76,6 +76,11 @@ enum StringId : int {
   kReasonNotRegular = 259,
   kReasonPastFourGiB = 260,
   kReasonNotFolder = 261,  // a name that should be a folder and is something else
+  // The desktop program while a conversion runs.
+  kStopAndCloseBox = 262,
+  kProgressFigures = 263,   // "%d" percent, "%.1f" MB done, "%.1f" MB in all
+  kProgressTimeLeft = 264,  // "%s" minutes and seconds, appended to the figures
+  kProgressCaption = 265,   // "%d" percent, "%s" the window's caption
   // One line for a terminal naming the file ("%s", quoted) and the cause of a
   // failed or refused run; "%r" is the system's reason or the walker's account.
   kLineNoMotionJpeg = 267,
