@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QWindow>
 #include <cstdlib>
 
 #include "convert/output_file.h"
@@ -71,13 +72,19 @@ class ConverterUiTest : public QObject {
     });
   }
   // Closes every message box that opens until the returned timer is
-  // deleted, and collects their texts.
-  static std::unique_ptr<QTimer> CloseEveryBox(QStringList* texts) {
+  // deleted, with its `answer` button where it has one, and collects their
+  // texts.
+  static std::unique_ptr<QTimer> CloseEveryBox(
+      QStringList* texts, QMessageBox::StandardButton answer = QMessageBox::Ok) {
     auto timer = std::make_unique<QTimer>();
-    QObject::connect(timer.get(), &QTimer::timeout, [texts] {
+    QObject::connect(timer.get(), &QTimer::timeout, [texts, answer] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         *texts << box->text();
-        box->done(QMessageBox::Ok);
+        if (QAbstractButton* button = box->button(answer)) {
+          button->click();
+        } else {
+          box->done(QMessageBox::Ok);
+        }
       }
     });
     timer->start(0);
@@ -285,6 +292,58 @@ class ConverterUiTest : public QObject {
     QCOMPARE(dialog.result(), 0);
   }
 
+  // Regression: during a conversion the close box and the clicks on enabled
+  // looking controls were dropped without a sign.
+  void theCloseBoxDuringAConversionAsksThenStopsItAndCloses() {
+    const QString output = Path("closed.avi");
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    ChooseMode(&dialog, 0);
+    TypeAndLeave(dialog.inputEdit(), board_);
+    TypeAndLeave(dialog.outputEdit(), output);
+    bool controlsDisabled = false;
+    QTimer::singleShot(0, [&] {
+      controlsDisabled = !dialog.startButton()->isEnabled() && !dialog.inputEdit()->isEnabled() &&
+                         !dialog.outputEdit()->isEnabled() && !dialog.modeList()->isEnabled() &&
+                         !dialog.findChildren<QPushButton*>().at(0)->isEnabled();
+      dialog.close();
+    });
+    QStringList boxes;
+    {
+      auto answer = CloseEveryBox(&boxes, QMessageBox::Yes);
+      dialog.StartConversion();
+    }
+    QVERIFY(controlsDisabled);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().contains("Stop it and close?"), qPrintable(boxes.first()));
+    QVERIFY(!QFile::exists(output));
+    QVERIFY(!TemporaryFilesLeft());
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int{QDialog::Rejected});
+  }
+
+  void theCloseBoxAnsweredNoLetsTheConversionFinish() {
+    const QString output = Path("kept-running.avi");
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    ChooseMode(&dialog, 0);
+    TypeAndLeave(dialog.inputEdit(), board_);
+    TypeAndLeave(dialog.outputEdit(), output);
+    QTimer::singleShot(0, [&] { dialog.close(); });
+    QStringList boxes;
+    {
+      auto answer = CloseEveryBox(&boxes, QMessageBox::No);
+      dialog.StartConversion();
+    }
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(QFile::exists(output));
+    QVERIFY(dialog.isVisible());
+    QVERIFY(dialog.startButton()->isEnabled());
+    QVERIFY(dialog.inputEdit()->isEnabled());
+  }
+
   // Regression: the input gate of a running conversion swallowed the clicks
   // meant for the job's own question, so it could never be answered.
   void theJobsQuestionCanBeAnsweredWhileInputIsHeldBack() {
@@ -345,6 +404,30 @@ class ConverterUiTest : public QObject {
     QCOMPARE(dialog.outputEdit()->text(), QString("out.avi"));
     QCOMPARE(dialog.summaryLine(0)->text(), QString("   4 images au total (320x480)  Vid + Aud"));
     QCOMPARE(dialog.modeList()->itemText(1), QString("AVIQX62 -> AVI (images)"));
+  }
+
+  // Regression: a change of language brought the window back at its
+  // smallest size, centred, whatever the user had made of it.
+  void theWindowKeepsItsPlaceThroughARestartAndTheNextRun() {
+    const QRect chosen(30, 40, 700, 500);
+    {
+      ConverterApp app({});
+      MainDialog dialog(&app);
+      dialog.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+      // As the window manager does it: no resize() of the program's own.
+      dialog.windowHandle()->setGeometry(chosen);
+      QTRY_COMPARE(dialog.geometry(), chosen);
+      dialog.Restart();
+      dialog.LoadTexts();
+      dialog.show();
+      QTRY_COMPARE(dialog.geometry(), chosen);
+      dialog.reject();
+    }
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    QTRY_COMPARE(dialog.geometry(), chosen);
   }
 
   void modeIsStoredWhenTheDialogCloses() {
@@ -488,6 +571,23 @@ class ConverterUiTest : public QObject {
     dialog.reject();  // closing the program closes its help
     QCoreApplication::processEvents();
     QVERIFY(dialog.findChild<QTextBrowser*>() == nullptr || !viewer->isVisible());
+  }
+
+  // Regression: the help window ignored Esc and Ctrl+W.
+  void theHelpWindowClosesWithEscAndCtrlW() {
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    for (const QKeyCombination key :
+         {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
+      app.ShowHelp();
+      QPointer<QTextBrowser> viewer = dialog.findChild<QTextBrowser*>();
+      QVERIFY(viewer != nullptr && viewer->isVisible());
+      QApplication::setActiveWindow(viewer);  // as the window manager does
+      QTest::keyClick(viewer.data(), key.key(), key.keyboardModifiers());
+      QTRY_VERIFY(viewer == nullptr || !viewer->isVisible());
+    }
+    QVERIFY(dialog.isVisible());
   }
 
   void restoringTheWindowKeepsItsState() {
@@ -775,6 +875,27 @@ class ConverterUiTest : public QObject {
     QTest::mouseClick(dialog.startButton(), Qt::LeftButton);
     QVERIFY(dialog.feedbackLine()->text().contains("is not an AVI or WAVE file"));
     QVERIFY(!dialog.moreButton()->isEnabled());
+  }
+
+  // Regression: the feedback line naming a deeply nested output made the
+  // window wider than the screen, and it could not be made narrower again.
+  void aLongPathInTheFeedbackLineNeverWidensTheWindow() {
+    QString folder = Path("nested");
+    for (int level = 0; level < 8; ++level) folder += QString("/capture-folder-%1").arg(level);
+    QVERIFY(QDir().mkpath(folder));
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const int width = dialog.width();
+    ChooseMode(&dialog, 0);
+    TypeAndLeave(dialog.inputEdit(), board_);
+    TypeAndLeave(dialog.outputEdit(), folder + "/out.avi");
+    QTest::mouseClick(dialog.startButton(), Qt::LeftButton);
+    QVERIFY(dialog.feedbackLine()->text().contains(folder + "/out.avi"));
+    QCoreApplication::processEvents();
+    QCOMPARE(dialog.width(), width);
+    QVERIFY(dialog.minimumSizeHint().width() <= width);
   }
 
   void thePictureShowsTheFirstFrameWovenFromItsFields() {

@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -32,6 +33,7 @@
 #include "converter-ui/about_dialog.h"
 #include "converter-ui/colour_bar_widget.h"
 #include "converter-ui/converter_app.h"
+#include "converter-ui/elided_label.h"
 #include "converter-ui/info_dialog.h"
 #include "converter-ui/language_setting.h"
 #include "converter-ui/program_icon.h"
@@ -185,9 +187,8 @@ void MainDialog::BuildControls() {
   progressBar_->hide();
   layout->addWidget(colourBar_);
   layout->addWidget(progressBar_);
-  feedback_ = new QLabel(this);
-  feedback_->setTextFormat(Qt::PlainText);
-  feedback_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // The line may name a long path: it elides, the window never grows for it.
+  feedback_ = new ElidedLabel(this);
   layout->addWidget(feedback_);
   // Extra room goes below the controls, so they keep together when the
   // window grows; the fields grow with its width.
@@ -216,6 +217,31 @@ void MainDialog::showEvent(QShowEvent* event) {
   if (initialised_) return;
   initialised_ = true;
   Initialise();
+}
+
+void MainDialog::setVisible(bool visible) {
+  if (visible && !initialised_ && !isVisible()) RestorePlacement();
+  QDialog::setVisible(visible);
+}
+
+void MainDialog::RestorePlacement() {
+  const auto text = Settings::Placement().LoadText(Settings::kLongestPlacement);
+  const auto place = text ? WindowPlacement::FromText(*text) : std::nullopt;
+  if (!place) return;
+  QRect rect(place->x, place->y, place->width, place->height);
+  const QScreen* screen = QGuiApplication::screenAt(rect.center());
+  if (screen == nullptr) return;  // the screen it was on is gone
+  rect.setSize(rect.size().boundedTo(screen->availableGeometry().size()));
+  setGeometry(rect);
+  if (place->maximised) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainDialog::StorePlacement() const {
+  if (!isVisible()) return;
+  const bool maximised = isMaximized();
+  const QRect rect = maximised ? normalGeometry() : geometry();
+  Settings::Placement().StoreText(
+      WindowPlacement{rect.x(), rect.y(), rect.width(), rect.height(), maximised}.ToText());
 }
 
 void MainDialog::ShowHelp() {
@@ -316,7 +342,7 @@ void MainDialog::UpdateOutputControls() {
 }
 
 void MainDialog::SetFeedback(const QString& text) {
-  feedback_->setText(text);
+  feedback_->SetFullText(text);
   feedback_->setVisible(!text.isEmpty());
 }
 
@@ -410,6 +436,7 @@ void MainDialog::Restart() {
 void MainDialog::done(int result) {
   initialised_ = false;  // the next opening (a restart) starts afresh
   Settings::Mode().StoreNumber(static_cast<uint32_t>(modeIndex_));
+  StorePlacement();
   app_->QuitHelp();
   QDialog::done(result);
 }
@@ -438,7 +465,9 @@ void MainDialog::StartConversion() {
   // In place, the output is the input itself: the job writes beside it and
   // replaces it only with a complete conversion of what is still there.
   const std::string output = inPlace ? input : outputName_;
+  SetConverting(true);
   const convert::JobResult result = app_->Execute(input, output, modeIndex_, inPlace, progressBar_);
+  SetConverting(false);
   if (result.written()) {
     // The bar shows the finished work before it gives way.
     progressBar_->setValue(progressBar_->maximum());
@@ -451,6 +480,17 @@ void MainDialog::StartConversion() {
   progressBar_->hide();
   colourBar_->show();
   ReportConversion(result, input, output);
+  if (app_->closeRequested()) reject();
+}
+
+void MainDialog::SetConverting(bool converting) {
+  if (converting) focusBeforeConverting_ = focusWidget();
+  for (QWidget* control : {static_cast<QWidget*>(inputGroup_), static_cast<QWidget*>(outputGroup_),
+                           static_cast<QWidget*>(modeList_), static_cast<QWidget*>(startButton_),
+                           static_cast<QWidget*>(icon_)}) {
+    control->setEnabled(!converting);
+  }
+  if (!converting && focusBeforeConverting_ != nullptr) focusBeforeConverting_->setFocus();
 }
 
 void MainDialog::ShowMessage(const std::string& text, bool warning) {

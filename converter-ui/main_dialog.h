@@ -8,18 +8,21 @@
 //
 // The start-up steps run once per opening of the dialog (the first one and
 // each restart), never again when the window is restored after being
-// minimised. A picture of the input's first frame is decoded on a worker
-// thread, so typing and opening never wait for it.
+// minimised. Each opening puts the window where the last one closed it (in
+// this run or an earlier one; the settings store keeps the place). A picture of the input's first
+// frame is decoded on a worker thread, so typing and opening never wait for it.
 //
 // The dialog borrows the application object, which must outlive it.
 #pragma once
 
 #include <QDialog>
 #include <QImage>
+#include <QPointer>
 #include <memory>
 #include <string>
 
 #include "converter-ui/converter_app.h"
+#include "converter-ui/elided_label.h"
 
 class QCheckBox;
 class QComboBox;
@@ -69,6 +72,10 @@ class MainDialog : public QDialog {
   // one opens).
   Q_INVOKABLE void ShowHelp();
 
+  // Opens at the stored place before the window shows (QDialog otherwise
+  // centres it at its smallest size on each opening).
+  void setVisible(bool visible) override;
+
   const std::string& inputName() const { return inputName_; }
   const std::string& outputName() const { return outputName_; }
   bool useInputFile() const { return useInputFile_; }
@@ -102,12 +109,19 @@ class MainDialog : public QDialog {
  private:
   void BuildControls();
   void Initialise();
+  // The window's place in the settings store: read at each opening, written
+  // at each closing. A place on no screen is not used.
+  void RestorePlacement();
+  void StorePlacement() const;
   // True when `text` names a file the job can read as its input, or is empty.
   static bool AcceptInputName(const std::string& text);
   void UpdateSummary(bool valid);
   // The output controls work unless "use input file" replaces the input,
   // which the text mode never does.
   void UpdateOutputControls();
+  // While a conversion runs, only Esc and the close box act: the controls
+  // are disabled, and enabled again (with the focus back) afterwards.
+  void SetConverting(bool converting);
   // A message box with an OK button: a warning, or a stop message.
   void ShowMessage(const std::string& text, bool warning);
   void SetFeedback(const QString& text);
@@ -143,10 +157,11 @@ class MainDialog : public QDialog {
   QLabel* icon_ = nullptr;
   ColourBar* colourBar_ = nullptr;
   QProgressBar* progressBar_ = nullptr;
-  QLabel* feedback_ = nullptr;
+  ElidedLabel* feedback_ = nullptr;
   QLabel* picture_ = nullptr;
   QImage pictureImage_;
   unsigned pictureRequest_ = 0;  // the latest request; older results are dropped
+  QPointer<QWidget> focusBeforeConverting_;
   bool argumentsTaken_ = false;
   bool initialised_ = false;  // this opening has run its start-up steps
 };
