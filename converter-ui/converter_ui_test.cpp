@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -829,6 +830,34 @@ class ConverterUiTest : public QObject {
     QTest::mouseClick(dialog.startButton(), Qt::LeftButton);
     QVERIFY(QFile::exists(Path("full.avi")));
     QVERIFY(watch.wasFull);
+  }
+
+  void aRunningConversionShowsItsFiguresAndThePercentInTheMinimisedTitle() {
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    const QString caption = dialog.windowTitle();
+    ChooseMode(&dialog, 0);
+    TypeAndLeave(dialog.inputEdit(), board_);
+    TypeAndLeave(dialog.outputEdit(), Path("figures.avi"));
+    dialog.showMinimized();
+    QString figures;
+    QString title;
+    QTimer::singleShot(0, [&] {
+      if (!dialog.progressFigures()->isHidden()) figures = dialog.progressFigures()->text();
+      title = dialog.windowTitle();
+    });
+    dialog.StartConversion();
+    const QString megabytes =
+        QString::number(static_cast<double>(QFileInfo(board_).size()) / 1e6, 'f', 1);
+    QVERIFY2(QRegularExpression("^\\d+% \u00b7 \\d[.,]\\d of " + megabytes + " MB$")
+                 .match(figures)
+                 .hasMatch(),
+             qPrintable(figures));
+    QVERIFY2(QRegularExpression("^\\d+% - " + caption + "$").match(title).hasMatch(),
+             qPrintable(title));
+    QCOMPARE(dialog.windowTitle(), caption);
+    QVERIFY(dialog.progressFigures()->isHidden());
   }
 
   void dropsOfFilesOnTheFieldsTakeThePath() {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -113,6 +114,7 @@ MainDialog::MainDialog(ConverterApp* app) : app_(app) {
   connect(useInputBox_, &QCheckBox::clicked, this, &MainDialog::ToggleUseInput);
   connect(modeList_, QOverload<int>::of(&QComboBox::activated), this, &MainDialog::ModeChosen);
   connect(startButton_, &QPushButton::clicked, this, &MainDialog::StartConversion);
+  connect(progressBar_, &QProgressBar::valueChanged, this, &MainDialog::ShowProgressFigures);
 }
 
 MainDialog::~MainDialog() {
@@ -185,8 +187,13 @@ void MainDialog::BuildControls() {
   progressBar_->setTextVisible(false);
   progressBar_->setFixedHeight(8);
   progressBar_->hide();
+  progressFigures_ = new QLabel(this);
+  progressFigures_->hide();
   layout->addWidget(colourBar_);
-  layout->addWidget(progressBar_);
+  auto* progressRow = new QHBoxLayout;
+  progressRow->addWidget(progressBar_, 1);
+  progressRow->addWidget(progressFigures_);
+  layout->addLayout(progressRow);
   // The line may name a long path: it elides, the window never grows for it.
   feedback_ = new ElidedLabel(this);
   layout->addWidget(feedback_);
@@ -465,6 +472,8 @@ void MainDialog::StartConversion() {
   // In place, the output is the input itself: the job writes beside it and
   // replaces it only with a complete conversion of what is still there.
   const std::string output = inPlace ? input : outputName_;
+  runInputBytes_ = QFileInfo(QString::fromStdString(input)).size();
+  runClock_.start();
   SetConverting(true);
   const convert::JobResult result = app_->Execute(input, output, modeIndex_, inPlace, progressBar_);
   SetConverting(false);
@@ -480,11 +489,53 @@ void MainDialog::StartConversion() {
   progressBar_->hide();
   colourBar_->show();
   ReportConversion(result, input, output);
-  if (app_->closeRequested()) reject();
+  if (app_->closeRequested()) {
+    reject();
+    return;
+  }
+  // A long run ends while the user works elsewhere: the window asks for
+  // attention, and its feedback line says how the run ended.
+  if (!isActiveWindow()) QApplication::alert(this);
+}
+
+void MainDialog::ShowProgressFigures() {
+  const QString caption = Text(texts::kMainLayout, texts::kCaption);
+  if (!converting_) {
+    setWindowTitle(caption);
+    return;
+  }
+  const int maximum = progressBar_->maximum() - progressBar_->minimum();
+  const double done =
+      maximum > 0 ? double(progressBar_->value() - progressBar_->minimum()) / maximum : 0;
+  const auto doneBytes = static_cast<int64_t>(done * static_cast<double>(runInputBytes_));
+  // The time left is estimated from the pace so far, once there is one.
+  constexpr qint64 kFirstEstimateMs = 1000;
+  const qint64 elapsed = runClock_.elapsed();
+  const int64_t secondsLeft =
+      done > 0 && elapsed >= kFirstEstimateMs
+          ? static_cast<int64_t>(static_cast<double>(elapsed) * (1 - done) / done / 1000)
+          : -1;
+  progressFigures_->setText(QString::fromStdString(
+      texts::ProgressFigures(doneBytes, runInputBytes_, secondsLeft, Base())));
+  if (isMinimized()) {
+    const char* format = texts::LoadString(texts::kProgressCaption + Base());
+    setWindowTitle(QString::fromStdString(
+        texts::FormatText(format, static_cast<int>(done * 100), caption.toUtf8().constData())));
+  } else {
+    setWindowTitle(caption);
+  }
+}
+
+void MainDialog::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && converting_) ShowProgressFigures();
 }
 
 void MainDialog::SetConverting(bool converting) {
+  converting_ = converting;
   if (converting) focusBeforeConverting_ = focusWidget();
+  progressFigures_->setVisible(converting);
+  ShowProgressFigures();
   for (QWidget* control : {static_cast<QWidget*>(inputGroup_), static_cast<QWidget*>(outputGroup_),
                            static_cast<QWidget*>(modeList_), static_cast<QWidget*>(startButton_),
                            static_cast<QWidget*>(icon_)}) {

@@ -16,8 +16,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -94,6 +96,8 @@ class MainDialog : public QDialog {
   QLabel* iconLabel() const { return icon_; }                 // 100
   // The line that says what the last action did or why it did nothing.
   QLabel* feedbackLine() const { return feedback_; }
+  // Beside the progress bar while a conversion runs.
+  QLabel* progressFigures() const { return progressFigures_; }
   // The first frame of the input (or of what a conversion wrote).
   QLabel* pictureLabel() const { return picture_; }
   const QImage& picture() const { return pictureImage_; }
@@ -105,6 +109,7 @@ class MainDialog : public QDialog {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void BuildControls();
@@ -122,6 +127,10 @@ class MainDialog : public QDialog {
   // While a conversion runs, only Esc and the close box act: the controls
   // are disabled, and enabled again (with the focus back) afterwards.
   void SetConverting(bool converting);
+  // Beside the bar of a running conversion: the percent, the MB done and
+  // the time left; while the window is minimised, its title starts with the
+  // percent.
+  void ShowProgressFigures();
   // A message box with an OK button: a warning, or a stop message.
   void ShowMessage(const std::string& text, bool warning);
   void SetFeedback(const QString& text);
@@ -161,6 +170,10 @@ class MainDialog : public QDialog {
   QLabel* picture_ = nullptr;
   QImage pictureImage_;
   unsigned pictureRequest_ = 0;  // the latest request; older results are dropped
+  QLabel* progressFigures_ = nullptr;
+  QElapsedTimer runClock_;
+  int64_t runInputBytes_ = 0;
+  bool converting_ = false;
   QPointer<QWidget> focusBeforeConverting_;
   bool argumentsTaken_ = false;
   bool initialised_ = false;  // this opening has run its start-up steps
