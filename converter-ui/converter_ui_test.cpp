@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -937,6 +938,61 @@ class ConverterUiTest : public QObject {
     QVERIFY(!dialog.pictureLabel()->pixmap().isNull());
     TypeAndLeave(dialog.inputEdit(), wave_);
     QTRY_VERIFY(dialog.picture().isNull());
+  }
+
+  void thePictureGrowsWithTheWindowAndOpensAtFullSize() {
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    TypeAndLeave(dialog.inputEdit(), board_);
+    QTRY_VERIFY(!dialog.pictureLabel()->pixmap().isNull());
+    dialog.windowHandle()->setGeometry(QRect(QPoint(0, 0), dialog.minimumSizeHint()));
+    QTRY_COMPARE(dialog.size(), dialog.minimumSizeHint());
+    const QSizeF small = dialog.pictureLabel()->pixmap().deviceIndependentSize();
+    dialog.windowHandle()->setGeometry(QRect(0, 0, 780, 580));
+    QTRY_VERIFY2(
+        dialog.pictureLabel()->pixmap().deviceIndependentSize().height() > small.height() * 1.5,
+        qPrintable(QString("%1 then %2")
+                       .arg(small.height())
+                       .arg(dialog.pictureLabel()->pixmap().deviceIndependentSize().height())));
+    const QSizeF large = dialog.pictureLabel()->pixmap().deviceIndependentSize();
+    QVERIFY(qAbs(large.width() / large.height() - 320.0 / 480.0) < 0.02);  // not stretched
+    // By the keyboard: Tab from "more" reaches the picture, Enter opens it
+    // at one pixel per pixel, Esc closes that window; a click opens it too.
+    QApplication::setActiveWindow(&dialog);
+    dialog.moreButton()->setFocus();
+    QTest::keyClick(dialog.moreButton(), Qt::Key_Tab);
+    QVERIFY(dialog.pictureLabel()->hasFocus());
+    QTest::keyClick(dialog.pictureLabel(), Qt::Key_Return);
+    QPointer<QScrollArea> full = dialog.findChild<QScrollArea*>();
+    QVERIFY(full != nullptr && full->isVisible());
+    auto* shown = qobject_cast<QLabel*>(full->widget());
+    QVERIFY(shown != nullptr);
+    QCOMPARE(shown->pixmap().size(), QSize(320, 480) * full->devicePixelRatio());
+    QApplication::setActiveWindow(full);
+    QTest::keyClick(full.data(), Qt::Key_Escape);
+    QTRY_VERIFY(full == nullptr);
+    QTest::mouseClick(dialog.pictureLabel(), Qt::LeftButton);
+    QTRY_VERIFY(dialog.findChild<QScrollArea*>() != nullptr);
+  }
+
+  void shiftF10OpensTheWindowMenu() {
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::setActiveWindow(&dialog);
+    dialog.startButton()->setFocus();
+    QStringList entries;
+    QTimer::singleShot(0, [&] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (const QAction* action : menu->actions()) entries << action->text();
+        menu->close();
+      }
+    });
+    QTest::keyClick(&dialog, Qt::Key_F10, Qt::ShiftModifier);
+    QCOMPARE(entries, QStringList{"Ab&out RUV izadaveve ..."});
   }
 
   void theInformationDialogClosesWithEnterAndOpensTheHelpWithF1() {

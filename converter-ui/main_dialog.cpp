@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -37,6 +38,7 @@
 #include "converter-ui/elided_label.h"
 #include "converter-ui/info_dialog.h"
 #include "converter-ui/language_setting.h"
+#include "converter-ui/picture_view.h"
 #include "converter-ui/program_icon.h"
 #include "converter-ui/settings.h"
 #include "platform/storage/files.h"
@@ -48,8 +50,6 @@
 
 namespace ui {
 namespace {
-
-constexpr QSize kPictureBox(176, 144);
 
 QString Text(int layoutId, int control) {
   return QString::fromUtf8(
@@ -115,6 +115,10 @@ MainDialog::MainDialog(ConverterApp* app) : app_(app) {
   connect(modeList_, QOverload<int>::of(&QComboBox::activated), this, &MainDialog::ModeChosen);
   connect(startButton_, &QPushButton::clicked, this, &MainDialog::StartConversion);
   connect(progressBar_, &QProgressBar::valueChanged, this, &MainDialog::ShowProgressFigures);
+  connect(picture_, &PictureView::activated, this, &MainDialog::ShowPictureAtFullSize);
+  // Shift+F10 opens the menu the Menu key opens, where the focus is.
+  auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+  connect(menuKey, &QShortcut::activated, this, &MainDialog::OpenMenuByKeyboard);
 }
 
 MainDialog::~MainDialog() {
@@ -144,14 +148,13 @@ void MainDialog::BuildControls() {
   moreButton_ = new QPushButton(inputGroup_);
   moreButton_->setAutoDefault(false);
   lines->addWidget(moreButton_, 0, Qt::AlignLeft);
-  picture_ = new QLabel(inputGroup_);
-  picture_->setFixedSize(kPictureBox);
-  picture_->setAlignment(Qt::AlignCenter);
-  picture_->setFrameShape(QFrame::StyledPanel);
+  picture_ = new PictureView(inputGroup_);
   summaryRow->addLayout(lines, 1);
-  summaryRow->addWidget(picture_, 0, Qt::AlignTop);
-  inputLayout->addLayout(summaryRow);
-  layout->addWidget(inputGroup_);
+  summaryRow->addWidget(picture_, 1);
+  inputLayout->addLayout(summaryRow, 1);
+  // Extra room goes to the picture, so the other controls keep together
+  // when the window grows; the fields grow with its width.
+  layout->addWidget(inputGroup_, 1);
 
   outputGroup_ = new QGroupBox(this);
   auto* outputLayout = new QVBoxLayout(outputGroup_);
@@ -197,9 +200,6 @@ void MainDialog::BuildControls() {
   // The line may name a long path: it elides, the window never grows for it.
   feedback_ = new ElidedLabel(this);
   layout->addWidget(feedback_);
-  // Extra room goes below the controls, so they keep together when the
-  // window grows; the fields grow with its width.
-  layout->addStretch(1);
   inputEdit_->installEventFilter(this);
   outputEdit_->installEventFilter(this);
   setTabOrder(inputEdit_, browseInput_);
@@ -356,30 +356,51 @@ void MainDialog::SetFeedback(const QString& text) {
 void MainDialog::ShowPictureOf(const std::string& name) {
   const unsigned request = ++pictureRequest_;
   if (name.empty()) {
-    SetPicture(QImage());
+    SetPicture(QImage(), QString());
     return;
   }
+  const QString fileName = QFileInfo(QString::fromStdString(name)).fileName();
   auto* watcher = new QFutureWatcher<QImage>(this);
-  connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, request] {
-    if (request == pictureRequest_) SetPicture(watcher->result());
+  connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, request, fileName] {
+    if (request == pictureRequest_) SetPicture(watcher->result(), fileName);
     watcher->deleteLater();
   });
   watcher->setFuture(
       QtConcurrent::run([name] { return ToImage(convert::FirstFramePicture(name)); }));
 }
 
-void MainDialog::SetPicture(const QImage& image) {
-  pictureImage_ = image;
-  if (image.isNull()) {
-    picture_->clear();
-    return;
-  }
-  const qreal ratio = picture_->devicePixelRatioF();
-  const QSize room = (picture_->contentsRect().size() - QSize(4, 4)) * ratio;
-  QPixmap pixmap =
-      QPixmap::fromImage(image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+void MainDialog::SetPicture(const QImage& image, const QString& name) {
+  picture_->SetImage(image);
+  pictureName_ = name;
+}
+
+void MainDialog::ShowPictureAtFullSize() {
+  const QImage& image = picture_->image();
+  if (image.isNull()) return;
+  // One pixel of the frame on one pixel of the screen, so that the lines of
+  // the two fields (and a wrong field order's combing) can be seen.
+  auto* window = new QScrollArea(this);
+  window->setWindowFlag(Qt::Window);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->setWindowTitle(pictureName_);
+  window->setAlignment(Qt::AlignCenter);
+  const qreal ratio = window->devicePixelRatioF();
+  QPixmap pixmap = QPixmap::fromImage(image);
   pixmap.setDevicePixelRatio(ratio);
-  picture_->setPixmap(pixmap);
+  auto* view = new QLabel(window);
+  view->setPixmap(pixmap);
+  window->setWidget(view);
+  for (const QKeySequence& key :
+       {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    auto* closing = new QShortcut(key, window);
+    connect(closing, &QShortcut::activated, window, &QWidget::close);
+  }
+  const QSize frame(2 * window->frameWidth(), 2 * window->frameWidth());
+  QSize size = pixmap.deviceIndependentSize().toSize() + frame;
+  if (const QScreen* shown = screen())
+    size = size.boundedTo(shown->availableGeometry().size() * 9 / 10);
+  window->resize(size);
+  window->show();
 }
 
 void MainDialog::BrowseInput() {
@@ -424,6 +445,13 @@ std::unique_ptr<QMenu> MainDialog::BuildWindowMenu() {
   const QString entry = String(texts::kAboutMenuText);
   if (!entry.isEmpty()) menu->addAction(entry, this, &MainDialog::ShowAbout);
   return menu;
+}
+
+void MainDialog::OpenMenuByKeyboard() {
+  QWidget* target = focusWidget() != nullptr ? focusWidget() : this;
+  const QPoint at = target->rect().center();
+  QContextMenuEvent event(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at));
+  QCoreApplication::sendEvent(target, &event);
 }
 
 void MainDialog::contextMenuEvent(QContextMenuEvent* event) {

@@ -25,6 +25,7 @@
 
 #include "converter-ui/converter_app.h"
 #include "converter-ui/elided_label.h"
+#include "converter-ui/picture_view.h"
 
 class QCheckBox;
 class QComboBox;
@@ -64,9 +65,15 @@ class MainDialog : public QDialog {
   void BrowseOutput();
   void ShowFileInfo();
   void ShowAbout();
+  // The picture at one pixel per screen pixel, in a window of its own that
+  // Esc and Ctrl+W close.
+  void ShowPictureAtFullSize();
+  // The menu of the control with the focus, as the Menu key opens it.
+  void OpenMenuByKeyboard();
   // The window's own menu: the About entry (text 101 + base) when that text
   // is not empty. The desktops this runs on give a program no place in the
-  // title bar's menu, so the menu opens on a right click in the window.
+  // title bar's menu, so the menu opens on a right click in the window,
+  // with the Menu key or with Shift+F10.
   std::unique_ptr<QMenu> BuildWindowMenu();
   void FilesDropped(const QStringList& names);
   Q_INVOKABLE void Restart();
@@ -99,8 +106,8 @@ class MainDialog : public QDialog {
   // Beside the progress bar while a conversion runs.
   QLabel* progressFigures() const { return progressFigures_; }
   // The first frame of the input (or of what a conversion wrote).
-  QLabel* pictureLabel() const { return picture_; }
-  const QImage& picture() const { return pictureImage_; }
+  PictureView* pictureLabel() const { return picture_; }
+  const QImage& picture() const { return picture_->image(); }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -141,7 +148,8 @@ class MainDialog : public QDialog {
   // Decodes the first frame of `name` on a worker thread and shows it when
   // it is ready; an empty name clears the picture.
   void ShowPictureOf(const std::string& name);
-  void SetPicture(const QImage& image);
+  // `name`: the file the picture is of, for the title of its full size.
+  void SetPicture(const QImage& image, const QString& name);
   // A drop of local files: the first file's path goes to the input field.
   static QStringList DroppedFiles(const QDropEvent* event);
 
@@ -167,8 +175,8 @@ class MainDialog : public QDialog {
   ColourBar* colourBar_ = nullptr;
   QProgressBar* progressBar_ = nullptr;
   ElidedLabel* feedback_ = nullptr;
-  QLabel* picture_ = nullptr;
-  QImage pictureImage_;
+  PictureView* picture_ = nullptr;
+  QString pictureName_;
   unsigned pictureRequest_ = 0;  // the latest request; older results are dropped
   QLabel* progressFigures_ = nullptr;
   QElapsedTimer runClock_;
