@@ -117,6 +117,18 @@ enum StringId : int {
   kSizeRepairedAt = 296,  // chunk start, what the file says, what the bytes show
   kDamagedFrameAt = 297,  // frame number (from 0)
   kModeText = 300,        // 300 + mode number (convert::kModes)
+  // The desktop program's queue of files: its columns, a file's states, and
+  // what the queue did.
+  kQueueFileColumn = 400,
+  kQueueFlavourColumn = 401,
+  kQueueFramesColumn = 402,
+  kQueueStateColumn = 403,
+  kQueueWaiting = 404,
+  kQueueConverting = 405,
+  kQueueDone = 406,
+  kQueueStopped = 407,
+  kQueueSameOutput = 408,  // "%s" the earlier file
+  kQueueSummary = 409,     // "%d" converted, "%d" files
 };
 
 // The text of `id` (identifier + language base), or none when there is no
