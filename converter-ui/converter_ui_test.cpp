@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWindow>
 #include <cstdlib>
 
@@ -202,7 +203,7 @@ class ConverterUiTest : public QObject {
     QCOMPARE(dialog.modeIndex(), 5);
   }
 
-  void dropsTakeTheFirstFile() {
+  void dropsOfOneFileTakeItAndOfSeveralMakeAQueue() {
     ConverterApp app({});
     MainDialog dialog(&app);
     dialog.show();
@@ -222,9 +223,18 @@ class ConverterUiTest : public QObject {
     drop({board_});
     QCOMPARE(dialog.inputEdit()->text(), board_);
     QVERIFY(dialog.summaryLine(0)->text().contains("(320x480)"));
+    QVERIFY(dialog.queueList()->isHidden());
     drop({wave_, board_, broken_});
-    QCOMPARE(dialog.inputEdit()->text(), wave_);
-    QCOMPARE(QString::fromStdString(dialog.inputName()), wave_);
+    QVERIFY(dialog.inputEdit()->text().isEmpty());
+    QVERIFY(!dialog.queueList()->isHidden());
+    QCOMPARE(dialog.queueList()->topLevelItemCount(), 3);
+    QCOMPARE(dialog.queueList()->topLevelItem(1)->text(0), QString("board.avi"));
+    QCOMPARE(dialog.queueList()->topLevelItem(1)->text(1), QString("AVIQX62"));
+    QCOMPARE(dialog.queueList()->topLevelItem(1)->text(2), QString("4"));
+    QCOMPARE(dialog.queueList()->topLevelItem(1)->text(3), QString("Waiting"));
+    drop({board_});  // one file again: no queue
+    QVERIFY(dialog.queueList()->isHidden());
+    QCOMPARE(dialog.inputEdit()->text(), board_);
   }
 
   void startWithoutNamesMovesTheFocus() {
@@ -861,6 +871,68 @@ class ConverterUiTest : public QObject {
     QVERIFY(dialog.progressFigures()->isHidden());
   }
 
+  // A queue into a folder: each file through its own job, a refused one and
+  // one that would overwrite another's output do not stop the others.
+  void aQueueConvertsEachFileAndARefusedOneDoesNotStopTheOthers() {
+    const QString folder = Path("queue-out");
+    QDir().mkpath(folder);
+    QDir().mkpath(Path("queue-in"));
+    const QString first = Path("queue-in/first.avi");
+    const QString again = Path("queue-in2/first.avi");  // the same name elsewhere
+    const QString second = Path("queue-in/second.avi");
+    QDir().mkpath(Path("queue-in2"));
+    for (const QString& copy : {first, again, second}) {
+      QFile::remove(copy);
+      QVERIFY(QFile::copy(board_, copy));
+    }
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    ChooseMode(&dialog, 0);
+    dialog.FilesDropped({first, broken_, again, second});
+    TypeAndLeave(dialog.outputEdit(), folder);
+    QStringList boxes;
+    {
+      auto closer = CloseEveryBox(&boxes);
+      QTest::mouseClick(dialog.startButton(), Qt::LeftButton);
+    }
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join("|")));  // the list says it all
+    const auto state = [&](int row) { return dialog.queueList()->topLevelItem(row)->text(3); };
+    QCOMPARE(state(0), QString("Done"));
+    QVERIFY2(state(1).contains("broken.avi"), qPrintable(state(1)));
+    QVERIFY2(
+        state(2).startsWith("Not run: written to the same output as") && state(2).contains(first),
+        qPrintable(state(2)));
+    QCOMPARE(state(3), QString("Done"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"first.avi", "second.avi"}));
+    QCOMPARE(dialog.feedbackLine()->text(), QString("2 of 4 files converted"));
+  }
+
+  void escapeStopsTheRunningFileOfAQueueAndLeavesTheRest() {
+    const QString folder = Path("queue-stopped");
+    QDir().mkpath(folder);
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    ChooseMode(&dialog, 0);
+    const QString second = Path("queue-second.avi");
+    QFile::remove(second);
+    QVERIFY(QFile::copy(board_, second));
+    dialog.FilesDropped({board_, second});
+    TypeAndLeave(dialog.outputEdit(), folder);
+    QCoreApplication::postEvent(&dialog,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QCoreApplication::postEvent(&dialog,
+                                new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+    dialog.StartConversion();
+    QCoreApplication::processEvents();
+    QCOMPARE(dialog.queueList()->topLevelItem(0)->text(3), QString("Stopped"));
+    QCOMPARE(dialog.queueList()->topLevelItem(1)->text(3), QString("Waiting"));
+    QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QVERIFY(dialog.isVisible());
+  }
+
   void dropsOfFilesOnTheFieldsTakeThePath() {
     ConverterApp app({});
     MainDialog dialog(&app);
@@ -869,8 +941,8 @@ class ConverterUiTest : public QObject {
     for (QLineEdit* field : {dialog.inputEdit(), dialog.outputEdit()}) {
       dialog.inputEdit()->clear();
       QMimeData data;
-      data.setUrls({QUrl::fromLocalFile(board_), QUrl::fromLocalFile(wave_)});
-      data.setText(QUrl::fromLocalFile(board_).toString());
+      data.setUrls({QUrl::fromLocalFile(board_)});
+      data.setText(QUrl::fromLocalFile(wave_).toString());
       const QPoint at(5, 5);
       QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
       QCoreApplication::sendEvent(field, &enter);

@@ -25,11 +25,15 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <vector>
 
+#include "convert/batch_outputs.h"
 #include "convert/conversion_mode.h"
 #include "convert/frame_picture.h"
 #include "converter-ui/about_dialog.h"
@@ -43,6 +47,7 @@
 #include "converter-ui/settings.h"
 #include "platform/storage/files.h"
 #include "riff/avi_header_reader.h"
+#include "riff/flavour_classifier.h"
 #include "riff/riff_file.h"
 #include "texts/file_summary.h"
 #include "texts/job_texts.h"
@@ -155,6 +160,12 @@ void MainDialog::BuildControls() {
   // Extra room goes to the picture, so the other controls keep together
   // when the window grows; the fields grow with its width.
   layout->addWidget(inputGroup_, 1);
+  queue_ = new QTreeWidget(this);
+  queue_->setColumnCount(4);
+  queue_->setRootIsDecorated(false);
+  queue_->setUniformRowHeights(true);
+  queue_->hide();
+  layout->addWidget(queue_, 1);
 
   outputGroup_ = new QGroupBox(this);
   auto* outputLayout = new QVBoxLayout(outputGroup_);
@@ -214,6 +225,8 @@ void MainDialog::LoadTexts() {
   useInputBox_->setText(Text(texts::kMainLayout, 1008));
   browseOutput_->setText(Text(texts::kMainLayout, 1005));
   startButton_->setText(Text(texts::kMainLayout, 1000));
+  queue_->setHeaderLabels({String(texts::kQueueFileColumn), String(texts::kQueueFlavourColumn),
+                           String(texts::kQueueFramesColumn), String(texts::kQueueStateColumn)});
   icon_->setToolTip(String(texts::kAboutMenuText).remove('&'));
 }
 
@@ -307,6 +320,7 @@ void MainDialog::InputNameEdited() {
   const std::string text = inputEdit_->text().toStdString();
   if (text == inputShown_) return;
   inputShown_ = text;
+  if (!text.empty()) SetQueue({});  // a name of its own replaces the queue
   SetFeedback(QString());
   const bool ok = AcceptInputName(text);
   if (ok) inputName_ = text;
@@ -405,8 +419,15 @@ void MainDialog::ShowPictureAtFullSize() {
 
 void MainDialog::BrowseInput() {
   EnterStoredFolder(Settings::LastDirectory());
-  const QString chosen = QFileDialog::getOpenFileName(
+  const QStringList chosenFiles = QFileDialog::getOpenFileNames(
       this, QString(), QString::fromStdString(inputName_), QtFilter(String(texts::kAviFilter)));
+  if (chosenFiles.size() > 1) {
+    Settings::LastDirectory().StoreText(
+        QFileInfo(chosenFiles.first()).absolutePath().toStdString());
+    SetQueue(chosenFiles);
+    return;
+  }
+  const QString chosen = chosenFiles.value(0);
   if (!chosen.isEmpty()) {
     inputEdit_->setText(QDir::toNativeSeparators(chosen));
     const QString folder = QFileInfo(chosen).absolutePath();
@@ -480,6 +501,10 @@ void MainDialog::StartConversion() {
   SetFeedback(QString());
   InputNameEdited();
   OutputNameEdited();
+  if (queue_->topLevelItemCount() > 0) {
+    RunQueue();
+    return;
+  }
   // Start acts on the file the field names now, never on a name accepted
   // earlier: the job judges it, and a refused or vanished file is reported.
   const std::string input = inputEdit_->text().toStdString();
@@ -523,6 +548,115 @@ void MainDialog::StartConversion() {
   }
   // A long run ends while the user works elsewhere: the window asks for
   // attention, and its feedback line says how the run ended.
+  if (!isActiveWindow()) QApplication::alert(this);
+}
+
+namespace {
+enum QueueColumn { kFileColumn, kFlavourColumn, kFramesColumn, kStateColumn };
+
+QString FlavourCode(const std::string& name) {
+  riff::FlavourClassifier classifier;
+  switch (classifier.Classify(name) & riff::FlavourClassifier::kFlavourMask) {
+    case riff::FlavourClassifier::kFlavourQx62:
+      return "AVIQX62";
+    case riff::FlavourClassifier::kFlavourQx63:
+      return "AVI";
+    case riff::FlavourClassifier::kFlavourWave:
+      return "WAVE";
+    default:
+      return "?";
+  }
+}
+}  // namespace
+
+void MainDialog::SetQueue(const QStringList& names) {
+  queue_->clear();
+  queue_->setVisible(!names.isEmpty());
+  if (names.isEmpty()) return;
+  for (const QString& name : names) {
+    const std::string path = name.toStdString();
+    riff::AviHeaderReader reader;
+    const bool read = reader.Read(path);
+    auto* item = new QTreeWidgetItem(
+        queue_, {QFileInfo(name).fileName(), FlavourCode(path),
+                 read ? QString::number(reader.mainHeader.dwTotalFrames) : QString(),
+                 String(texts::kQueueWaiting)});
+    item->setData(kFileColumn, Qt::UserRole, name);
+    item->setToolTip(kFileColumn, QDir::toNativeSeparators(name));
+  }
+  for (int column = 0; column < queue_->columnCount(); ++column) {
+    queue_->resizeColumnToContents(column);
+  }
+  inputEdit_->clear();
+  inputShown_.clear();
+  inputName_.clear();
+  UpdateSummary(true);
+  ShowPictureOf(std::string());
+  SetFeedback(QString());
+}
+
+void MainDialog::RunQueue() {
+  const bool inPlace = useInputFile_ && !convert::ModeWritesText(modeIndex_);
+  if (!inPlace && outputName_.empty()) {
+    outputEdit_->setFocus();
+    return;
+  }
+  const int base = Base();
+  std::vector<std::string> inputs;
+  for (int i = 0; i < queue_->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = queue_->topLevelItem(i);
+    inputs.push_back(item->data(kFileColumn, Qt::UserRole).toString().toStdString());
+    item->setText(kStateColumn, String(texts::kQueueWaiting));
+  }
+  const convert::BatchPlan plan = convert::PlanBatch(inputs, std::nullopt, inPlace, outputName_,
+                                                     convert::ModeWritesText(modeIndex_));
+  std::vector<bool> runs(inputs.size(), true);
+  for (const convert::OutputClash& clash : plan.clashes) {
+    runs[clash.second] = false;
+    queue_->topLevelItem(static_cast<int>(clash.second))
+        ->setText(kStateColumn, QString::fromStdString(texts::MessageText(
+                                    texts::kQueueSameOutput, Shown(inputs[clash.first]), base)));
+  }
+  colourBar_->hide();
+  progressBar_->show();
+  SetConverting(true);
+  int converted = 0;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (!runs[i]) continue;
+    QTreeWidgetItem* item = queue_->topLevelItem(static_cast<int>(i));
+    item->setText(kStateColumn, String(texts::kQueueConverting));
+    queue_->scrollToItem(item);
+    progressBar_->setRange(0, 100);
+    progressBar_->setValue(0);
+    runInputBytes_ = static_cast<int64_t>(plan.sizes[i]);
+    runClock_.start();
+    const convert::JobResult result =
+        app_->Execute(inputs[i], plan.outputs[i], modeIndex_, inPlace, progressBar_);
+    QString state;
+    if (result.written()) {
+      ++converted;
+      state = String(texts::kQueueDone);
+    } else if (result.failure == convert::JobFailure::kNone) {
+      state = String(texts::kQueueStopped);  // Esc, or No to the job's question
+    } else {
+      state = QString::fromStdString(
+          texts::JobFailureLine(result, Shown(inputs[i]), Shown(plan.outputs[i]), base));
+    }
+    item->setText(kStateColumn, state);
+    item->setToolTip(kStateColumn, state);
+    if (result.outcome == convert::JobOutcome::kCancelled || app_->closeRequested()) break;
+  }
+  SetConverting(false);
+  progressBar_->hide();
+  colourBar_->show();
+  queue_->resizeColumnToContents(kStateColumn);
+  if (app_->closeRequested()) {
+    reject();
+    return;
+  }
+  const char* summary = texts::LoadString(texts::kQueueSummary + base);
+  SetFeedback(QString::fromStdString(texts::FormatText(
+      summary != nullptr ? summary : "%d/%d", converted, static_cast<int>(inputs.size()))));
   if (!isActiveWindow()) QApplication::alert(this);
 }
 
@@ -628,6 +762,10 @@ void MainDialog::ReportConversion(const convert::JobResult& result, const std::s
 }
 
 void MainDialog::FilesDropped(const QStringList& names) {
+  if (names.size() > 1) {
+    SetQueue(names);
+    return;
+  }
   if (names.isEmpty() || names.first().isEmpty()) return;
   inputEdit_->setText(QDir::toNativeSeparators(names.first()).left(255));
   InputNameEdited();

@@ -12,6 +12,12 @@
 // this run or an earlier one; the settings store keeps the place). A picture of the input's first
 // frame is decoded on a worker thread, so typing and opening never wait for it.
 //
+// Two or more files dropped or browsed at once make a queue: the dialog lists
+// them and converts one after another into the output folder (or each in
+// place), as clipmill-cli's batches do (convert/batch_outputs.h), showing
+// each file's state in the list. Esc stops the running file and leaves the
+// rest; a refused file does not stop the others.
+//
 // The dialog borrows the application object, which must outlive it.
 #pragma once
 
@@ -34,6 +40,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QTreeWidget;
 class QPushButton;
 class QDropEvent;
 
@@ -105,6 +112,9 @@ class MainDialog : public QDialog {
   QLabel* feedbackLine() const { return feedback_; }
   // Beside the progress bar while a conversion runs.
   QLabel* progressFigures() const { return progressFigures_; }
+  // The queue: one row per file (its name, flavour, frames and state);
+  // hidden and empty unless two or more files were given at once.
+  QTreeWidget* queueList() const { return queue_; }
   // The first frame of the input (or of what a conversion wrote).
   PictureView* pictureLabel() const { return picture_; }
   const QImage& picture() const { return picture_->image(); }
@@ -145,6 +155,10 @@ class MainDialog : public QDialog {
   // failure or a damaged input, and the feedback line.
   void ReportConversion(const convert::JobResult& result, const std::string& input,
                         const std::string& output);
+  // Lists `names` as the queue (none: no queue) and empties the input field.
+  void SetQueue(const QStringList& names);
+  // Converts the queue's files one after another; see the class comment.
+  void RunQueue();
   // Decodes the first frame of `name` on a worker thread and shows it when
   // it is ready; an empty name clears the picture.
   void ShowPictureOf(const std::string& name);
@@ -179,6 +193,7 @@ class MainDialog : public QDialog {
   QString pictureName_;
   unsigned pictureRequest_ = 0;  // the latest request; older results are dropped
   QLabel* progressFigures_ = nullptr;
+  QTreeWidget* queue_ = nullptr;
   QElapsedTimer runClock_;
   int64_t runInputBytes_ = 0;
   bool converting_ = false;
