@@ -909,6 +909,22 @@ class ConverterUiTest : public QObject {
     QCOMPARE(dialog.feedbackLine()->text(), QString("2 of 4 files converted"));
   }
 
+  void browsingSeveralFilesMakesAQueue() {
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    WhenModalOpens<QFileDialog>([&](QFileDialog* browse) {
+      QCOMPARE(browse->fileMode(), QFileDialog::ExistingFiles);
+      browse->setDirectory(dir_.path());
+      browse->selectFile("\"board.avi\" \"sound.wav\"");
+      QMetaObject::invokeMethod(browse, "accept");
+    });
+    QTest::mouseClick(dialog.findChildren<QPushButton*>().at(0), Qt::LeftButton);
+    QCOMPARE(dialog.queueList()->topLevelItemCount(), 2);
+    QCOMPARE(dialog.queueList()->topLevelItem(1)->text(1), QString("WAVE"));
+    QVERIFY(dialog.inputEdit()->text().isEmpty());
+  }
+
   void escapeStopsTheRunningFileOfAQueueAndLeavesTheRest() {
     const QString folder = Path("queue-stopped");
     QDir().mkpath(folder);

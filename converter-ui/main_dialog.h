@@ -9,8 +9,9 @@
 // The start-up steps run once per opening of the dialog (the first one and
 // each restart), never again when the window is restored after being
 // minimised. Each opening puts the window where the last one closed it (in
-// this run or an earlier one; the settings store keeps the place). A picture of the input's first
-// frame is decoded on a worker thread, so typing and opening never wait for it.
+// this run or an earlier one; the settings store keeps the place). A picture
+// of the input's first frame is decoded on a worker thread, so typing and
+// opening never wait for it.
 //
 // Two or more files dropped or browsed at once make a queue: the dialog lists
 // them and converts one after another into the output folder (or each in
