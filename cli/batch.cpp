@@ -1,12 +1,9 @@
 #include "cli/batch.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -15,6 +12,7 @@
 #include "cli/cli_host.h"
 #include "cli/command.h"
 #include "cli/job_report.h"
+#include "convert/batch_outputs.h"
 #include "convert/conversion_job.h"
 #include "platform/storage/output_file.h"
 #include "texts/string_table.h"
@@ -162,18 +160,6 @@ unsigned DefaultJobs() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-std::string BatchOutputName(const std::string& dir, const std::string& input, bool textMode) {
-  const size_t slash = input.find_last_of('/');
-  std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") return "";
-  if (textMode) {
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-    name += ".txt";
-  }
-  return dir + (dir.ends_with('/') ? "" : "/") + name;
-}
-
 int RunBatch(const BatchRequest& request) {
   const bool textMode = convert::ModeWritesText(request.mode);
   const bool intoFolder = !request.output && !request.inPlace;
@@ -187,48 +173,24 @@ int RunBatch(const BatchRequest& request) {
 
   // Two inputs with one output would race for it (and one would replace the
   // other's work): refused before anything starts.
-  std::vector<std::string> outputs;
-  std::vector<uint64_t> sizes;
-  std::map<std::string, size_t> byOutput;
-  std::map<std::pair<dev_t, ino_t>, size_t> byFile;
-  bool clash = false;
-  for (size_t i = 0; i < request.inputs.size(); ++i) {
-    const std::string& input = request.inputs[i];
-    struct stat st {};
-    const bool exists = stat(input.c_str(), &st) == 0;
-    sizes.push_back(exists && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0);
-    if (request.output) {
-      outputs.push_back(*request.output);
-      continue;
-    }
-    if (request.inPlace) {
-      outputs.push_back(input);
-      if (!exists) continue;
-      const auto [at, added] = byFile.emplace(std::make_pair(st.st_dev, st.st_ino), i);
-      if (!added) {
-        PrintMessage(Quoted(request.inputs[at->second]) + " and " + Quoted(input) +
-                     " are the same file; name it once");
-        clash = true;
-      }
-      continue;
-    }
-    outputs.push_back(BatchOutputName(request.outputDir, input, textMode));
-    if (outputs.back().empty()) continue;
-    const auto [at, added] = byOutput.emplace(outputs.back(), i);
-    if (!added) {
-      PrintMessage(Quoted(request.inputs[at->second]) + " and " + Quoted(input) +
-                   " would both be written to " + Quoted(outputs.back()));
-      clash = true;
-    }
+  convert::BatchPlan plan = convert::PlanBatch(request.inputs, request.output, request.inPlace,
+                                               request.outputDir, textMode);
+  for (const convert::OutputClash& clash : plan.clashes) {
+    const std::string& first = request.inputs[clash.first];
+    const std::string& second = request.inputs[clash.second];
+    PrintMessage(request.inPlace
+                     ? Quoted(first) + " and " + Quoted(second) + " are the same file; name it once"
+                     : Quoted(first) + " and " + Quoted(second) + " would both be written to " +
+                           Quoted(plan.outputs[clash.second]));
   }
-  if (clash) {
+  if (!plan.clashes.empty()) {
     PrintMessage(request.inPlace ? "nothing was converted"
                                  : "nothing was converted; convert files of the same name into "
                                    "different folders");
     return kExitUsage;
   }
 
-  BatchRunner runner(request, std::move(outputs), std::move(sizes));
+  BatchRunner runner(request, std::move(plan.outputs), std::move(plan.sizes));
   return runner.Run();
 }
 

@@ -1,11 +1,10 @@
 // RunBatch: the one driver of clipmill-cli's conversions and maps, of one
 // file or of many. Each input is converted by a ConversionJob of its own
 // into the OUTPUT named for it, into an output folder under its own file
-// name, or in place; several jobs run at once, each on its own thread with
-// its own host and progress, the progress adding up into one BatchProgress.
-// Each file is judged by its job alone and reported in one line (job_report.h):
-// a refused, declined or failed file gets a line naming it and the cause,
-// and the others go on.
+// name, or in place (convert/batch_outputs.h); several jobs run at once, each on its own thread
+// with its own host and progress, the progress adding up into one BatchProgress. Each file is
+// judged by its job alone and reported in one line (job_report.h): a refused, declined or failed
+// file gets a line naming it and the cause, and the others go on.
 //
 // Questions are answered by --yes or --no; without either they are asked on
 // the terminal one at a time (the other jobs go on meanwhile), or answered No
@@ -35,11 +34,6 @@ struct BatchRequest {
 
 // The number of processors, at least 1.
 unsigned DefaultJobs();
-
-// The output of `input` in folder `dir`: its file name, with its extension
-// made ".txt" for a text map (`textMode`); empty when `input` names no file
-// (ends in a slash), which its job refuses as an input.
-std::string BatchOutputName(const std::string& dir, const std::string& input, bool textMode);
 
 // Runs the batch and returns the exit status: 0 when every file was
 // converted, 1 when any was not or the output folder is unusable, 2 when two

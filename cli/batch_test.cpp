@@ -416,14 +416,4 @@ TEST(BatchProgress, AddsUpTheFilesAndHearsTheSignals) {
   EXPECT_EQ(batch.endingSignal(), SIGTERM);
 }
 
-TEST(BatchOutputName, KeepsTheFileNameOrMakesItText) {
-  EXPECT_EQ(cli::BatchOutputName("out", "in/clip.avi", false), "out/clip.avi");
-  EXPECT_EQ(cli::BatchOutputName("out/", "clip.avi", false), "out/clip.avi");
-  EXPECT_EQ(cli::BatchOutputName("out", "in/clip.avi", true), "out/clip.txt");
-  EXPECT_EQ(cli::BatchOutputName("out", "in/clip.x.wav", true), "out/clip.x.txt");
-  EXPECT_EQ(cli::BatchOutputName("out", ".clip", true), "out/.clip.txt");
-  EXPECT_EQ(cli::BatchOutputName("out", "in/", false), "");
-  EXPECT_EQ(cli::BatchOutputName("out", "in/..", false), "");
-}
-
 }  // namespace

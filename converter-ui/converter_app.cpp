@@ -11,9 +11,12 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QTranslator>
+#include <QWindow>
 #include <cerrno>
+#include <utility>
 
 #include "clipmill_version.h"
 #include "convert/conversion_job.h"
@@ -29,10 +32,12 @@ constexpr qint64 kRepaintMs = 30;
 
 // While a conversion runs: the window keeps painting, but no input reaches
 // it. Releasing Esc is remembered for the walk; its press is swallowed too,
-// so it does not close the program afterwards.
+// so it does not close the program afterwards. Closing `window` (its close
+// box) is remembered for the walk to ask about, even while a box of the job
+// is up.
 class InputGate : public QObject {
  public:
-  InputGate() { qApp->installEventFilter(this); }
+  explicit InputGate(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
   ~InputGate() override { qApp->removeEventFilter(this); }
   // While the gate is open (a question or an error box of the job is up),
   // input passes, so the box can be answered.
@@ -48,14 +53,16 @@ class InputGate : public QObject {
     bool wasOpen_;
   };
 
-  bool TakeEscape() {
-    const bool released = escapeReleased_;
-    escapeReleased_ = false;
-    return released;
-  }
+  bool TakeEscape() { return std::exchange(escapeReleased_, false); }
+  bool TakeCloseRequest() { return std::exchange(closeRequested_, false); }
 
  protected:
-  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close && window_ != nullptr &&
+        (watched == window_ || watched == static_cast<QObject*>(window_->windowHandle()))) {
+      closeRequested_ = true;
+      return true;
+    }
     if (open_) return false;
     switch (event->type()) {
       case QEvent::KeyRelease: {
@@ -79,35 +86,10 @@ class InputGate : public QObject {
   }
 
  private:
+  QWidget* window_;
   bool escapeReleased_ = false;
+  bool closeRequested_ = false;
   bool open_ = false;
-};
-
-class BarProgress : public riff::WalkProgress {
- public:
-  BarProgress(QProgressBar* bar, InputGate* gate) : bar_(bar), gate_(gate) {}
-  void SetRange(uint32_t maximum) override {
-    if (bar_ != nullptr) bar_->setRange(0, static_cast<int>(maximum));
-  }
-  void SetPosition(uint32_t position) override {
-    if (bar_ != nullptr) bar_->setValue(static_cast<int>(position));
-  }
-  bool TakeKeyUp(int* key) override {
-    // Events are handled at the first chunk and then every few milliseconds:
-    // often enough to repaint, seldom enough not to slow the walk.
-    if (!clock_.isValid() || clock_.elapsed() >= kRepaintMs) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-      clock_.start();
-    }
-    if (!gate_->TakeEscape()) return false;
-    *key = riff::kVkEscape;
-    return true;
-  }
-
- private:
-  QProgressBar* bar_;
-  InputGate* gate_;
-  QElapsedTimer clock_;
 };
 
 class DialogHost : public convert::JobHost {
@@ -122,6 +104,14 @@ class DialogHost : public convert::JobHost {
     return QMessageBox::critical(owner_, title_, QString::fromStdString(text),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   }
+  // The close box was pressed during the walk: true when the user agrees
+  // to stop it and close.
+  bool AskToStopAndClose() {
+    InputGate::Opening open(gate_);
+    const QString text = QString::fromUtf8(LoadString(texts::kStopAndCloseBox));
+    return QMessageBox::question(owner_, title_, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+  }
   void SetWaitCursor(bool on) override {
     if (on) {
       QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -134,6 +124,39 @@ class DialogHost : public convert::JobHost {
   QWidget* owner_;
   QString title_;
   InputGate* gate_;
+};
+
+// The bar of the main dialog, Esc, and the close box as a request to stop.
+class BarProgress : public riff::WalkProgress {
+ public:
+  BarProgress(QProgressBar* bar, InputGate* gate, DialogHost* host)
+      : bar_(bar), gate_(gate), host_(host) {}
+  void SetRange(uint32_t maximum) override {
+    if (bar_ != nullptr) bar_->setRange(0, static_cast<int>(maximum));
+  }
+  void SetPosition(uint32_t position) override {
+    if (bar_ != nullptr) bar_->setValue(static_cast<int>(position));
+  }
+  bool TakeKeyUp(int* key) override {
+    // Events are handled at the first chunk and then every few milliseconds:
+    // often enough to repaint, seldom enough not to slow the walk.
+    if (!clock_.isValid() || clock_.elapsed() >= kRepaintMs) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      clock_.start();
+    }
+    if (gate_->TakeCloseRequest() && host_->AskToStopAndClose()) closeAgreed_ = true;
+    if (!gate_->TakeEscape() && !closeAgreed_) return false;
+    *key = riff::kVkEscape;
+    return true;
+  }
+  bool closeAgreed() const { return closeAgreed_; }
+
+ private:
+  QProgressBar* bar_;
+  InputGate* gate_;
+  DialogHost* host_;
+  QElapsedTimer clock_;
+  bool closeAgreed_ = false;
 };
 
 }  // namespace
@@ -203,6 +226,11 @@ void ConverterApp::ShowHelp() {
     helpViewer_->setWindowFlag(Qt::Window);
     helpViewer_->resize(560, 480);
     helpViewer_->setAttribute(Qt::WA_DeleteOnClose);
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+      auto* closing = new QShortcut(key, helpViewer_);
+      connect(closing, &QShortcut::activated, helpViewer_, &QWidget::close);
+    }
   }
   helpViewer_->setWindowTitle(QFileInfo(name).fileName());
   helpViewer_->setHtml(QString::fromUtf8(file.readAll()));
@@ -216,11 +244,16 @@ void ConverterApp::QuitHelp() {
 
 convert::JobResult ConverterApp::Execute(const std::string& input, const std::string& output,
                                          int mode, bool inPlace, QProgressBar* progress) {
-  InputGate gate;
-  BarProgress bar(progress, &gate);
+  InputGate gate(mainWindow_);
   DialogHost host(mainWindow_, title(), &gate);
+  BarProgress bar(progress, &gate, &host);
   convert::ConversionJob job(&host, &bar);
-  return inPlace ? job.ExecuteInPlace(input, mode) : job.Execute(input, output, mode);
+  const convert::JobResult result =
+      inPlace ? job.ExecuteInPlace(input, mode) : job.Execute(input, output, mode);
+  // A close box pressed while a question of the job was up, with no walk
+  // after it to ask about: the run is over, the window closes.
+  closeRequested_ = bar.closeAgreed() || gate.TakeCloseRequest();
+  return result;
 }
 
 }  // namespace ui

@@ -33,16 +33,20 @@ class ConverterApp : public QObject {
   // language change. Returns the last result of the dialog.
   int RunApplication();
   // Shows the help file of the current language (ClmlEng/ClmlGer/ClmlFre.hlp
-  // beside the program) in the help viewer; a missing file is reported.
+  // beside the program) in the help viewer, which Esc and Ctrl+W close; a
+  // missing file is reported.
   void ShowHelp();
   // Closes the help viewer.
   void QuitHelp();
   // Runs conversion mode `mode` (see ConversionJob) from `input` to
   // `output`, or in place when `inPlace`, with `progress` as its bar, and
   // returns how it ended; the main dialog reports it. Questions of the job
-  // are asked in message boxes.
+  // are asked in message boxes. The main window's close box during the run
+  // asks whether to stop it; Yes stops it as Esc does.
   convert::JobResult Execute(const std::string& input, const std::string& output, int mode,
                              bool inPlace, QProgressBar* progress);
+  // True when the user agreed, during the last Execute, to stop it and close.
+  bool closeRequested() const { return closeRequested_; }
   // Loads the toolkit's own texts (standard buttons, file dialogs) in the
   // current language.
   void LoadToolkitTexts();
@@ -66,6 +70,7 @@ class ConverterApp : public QObject {
   QString helpFolder_;
   QPointer<QTextBrowser> helpViewer_;
   QTranslator* toolkitTexts_ = nullptr;
+  bool closeRequested_ = false;
 };
 
 }  // namespace ui

@@ -18,10 +18,14 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QWindow>
 #include <cstdlib>
 
 #include "converter-ui/about_dialog.h"
@@ -71,13 +75,19 @@ class ConverterUiTest : public QObject {
     });
   }
   // Closes every message box that opens until the returned timer is
-  // deleted, and collects their texts.
-  static std::unique_ptr<QTimer> CloseEveryBox(QStringList* texts) {
+  // deleted, with its `answer` button where it has one, and collects their
+  // texts.
+  static std::unique_ptr<QTimer> CloseEveryBox(
+      QStringList* texts, QMessageBox::StandardButton answer = QMessageBox::Ok) {
     auto timer = std::make_unique<QTimer>();
-    QObject::connect(timer.get(), &QTimer::timeout, [texts] {
+    QObject::connect(timer.get(), &QTimer::timeout, [texts, answer] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         *texts << box->text();
-        box->done(QMessageBox::Ok);
+        if (QAbstractButton* button = box->button(answer)) {
+          button->click();
+        } else {
+          box->done(QMessageBox::Ok);
+        }
       }
     });
     timer->start(0);
@@ -193,7 +203,7 @@ class ConverterUiTest : public QObject {
     QCOMPARE(dialog.modeIndex(), 5);
   }
 
-  void dropsTakeTheFirstFile() {
+  void dropsOfOneFileTakeItAndOfSeveralMakeAQueue() {
     ConverterApp app({});
     MainDialog dialog(&app);
     dialog.show();
@@ -213,9 +223,18 @@ class ConverterUiTest : public QObject {
     drop({board_});
     QCOMPARE(dialog.inputEdit()->text(), board_);
     QVERIFY(dialog.summaryLine(0)->text().contains("(320x480)"));
+    QVERIFY(dialog.queueList()->isHidden());
     drop({wave_, board_, broken_});
-    QCOMPARE(dialog.inputEdit()->text(), wave_);
-    QCOMPARE(QString::fromStdString(dialog.inputName()), wave_);
+    QVERIFY(dialog.inputEdit()->text().isEmpty());
+    QVERIFY(!dialog.queueList()->isHidden());
+    QCOMPARE(dialog.queueList()->topLevelItemCount(), 3);
+    QCOMPARE(dialog.queueList()->topLevelItem(1)->text(0), QString("board.avi"));
+    QCOMPARE(dialog.queueList()->topLevelItem(1)->text(1), QString("AVIQX62"));
+    QCOMPARE(dialog.queueList()->topLevelItem(1)->text(2), QString("4"));
+    QCOMPARE(dialog.queueList()->topLevelItem(1)->text(3), QString("Waiting"));
+    drop({board_});  // one file again: no queue
+    QVERIFY(dialog.queueList()->isHidden());
+    QCOMPARE(dialog.inputEdit()->text(), board_);
   }
 
   void startWithoutNamesMovesTheFocus() {
@@ -285,6 +304,58 @@ class ConverterUiTest : public QObject {
     QCOMPARE(dialog.result(), 0);
   }
 
+  // Regression: during a conversion the close box and the clicks on enabled
+  // looking controls were dropped without a sign.
+  void theCloseBoxDuringAConversionAsksThenStopsItAndCloses() {
+    const QString output = Path("closed.avi");
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    ChooseMode(&dialog, 0);
+    TypeAndLeave(dialog.inputEdit(), board_);
+    TypeAndLeave(dialog.outputEdit(), output);
+    bool controlsDisabled = false;
+    QTimer::singleShot(0, [&] {
+      controlsDisabled = !dialog.startButton()->isEnabled() && !dialog.inputEdit()->isEnabled() &&
+                         !dialog.outputEdit()->isEnabled() && !dialog.modeList()->isEnabled() &&
+                         !dialog.findChildren<QPushButton*>().at(0)->isEnabled();
+      dialog.close();
+    });
+    QStringList boxes;
+    {
+      auto answer = CloseEveryBox(&boxes, QMessageBox::Yes);
+      dialog.StartConversion();
+    }
+    QVERIFY(controlsDisabled);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().contains("Stop it and close?"), qPrintable(boxes.first()));
+    QVERIFY(!QFile::exists(output));
+    QVERIFY(!TemporaryFilesLeft());
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int{QDialog::Rejected});
+  }
+
+  void theCloseBoxAnsweredNoLetsTheConversionFinish() {
+    const QString output = Path("kept-running.avi");
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    ChooseMode(&dialog, 0);
+    TypeAndLeave(dialog.inputEdit(), board_);
+    TypeAndLeave(dialog.outputEdit(), output);
+    QTimer::singleShot(0, [&] { dialog.close(); });
+    QStringList boxes;
+    {
+      auto answer = CloseEveryBox(&boxes, QMessageBox::No);
+      dialog.StartConversion();
+    }
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(QFile::exists(output));
+    QVERIFY(dialog.isVisible());
+    QVERIFY(dialog.startButton()->isEnabled());
+    QVERIFY(dialog.inputEdit()->isEnabled());
+  }
+
   // Regression: the input gate of a running conversion swallowed the clicks
   // meant for the job's own question, so it could never be answered.
   void theJobsQuestionCanBeAnsweredWhileInputIsHeldBack() {
@@ -345,6 +416,30 @@ class ConverterUiTest : public QObject {
     QCOMPARE(dialog.outputEdit()->text(), QString("out.avi"));
     QCOMPARE(dialog.summaryLine(0)->text(), QString("   4 images au total (320x480)  Vid + Aud"));
     QCOMPARE(dialog.modeList()->itemText(1), QString("AVIQX62 -> AVI (images)"));
+  }
+
+  // Regression: a change of language brought the window back at its
+  // smallest size, centred, whatever the user had made of it.
+  void theWindowKeepsItsPlaceThroughARestartAndTheNextRun() {
+    const QRect chosen(30, 40, 700, 500);
+    {
+      ConverterApp app({});
+      MainDialog dialog(&app);
+      dialog.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+      // As the window manager does it: no resize() of the program's own.
+      dialog.windowHandle()->setGeometry(chosen);
+      QTRY_COMPARE(dialog.geometry(), chosen);
+      dialog.Restart();
+      dialog.LoadTexts();
+      dialog.show();
+      QTRY_COMPARE(dialog.geometry(), chosen);
+      dialog.reject();
+    }
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    QTRY_COMPARE(dialog.geometry(), chosen);
   }
 
   void modeIsStoredWhenTheDialogCloses() {
@@ -488,6 +583,23 @@ class ConverterUiTest : public QObject {
     dialog.reject();  // closing the program closes its help
     QCoreApplication::processEvents();
     QVERIFY(dialog.findChild<QTextBrowser*>() == nullptr || !viewer->isVisible());
+  }
+
+  // Regression: the help window ignored Esc and Ctrl+W.
+  void theHelpWindowClosesWithEscAndCtrlW() {
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    for (const QKeyCombination key :
+         {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
+      app.ShowHelp();
+      QPointer<QTextBrowser> viewer = dialog.findChild<QTextBrowser*>();
+      QVERIFY(viewer != nullptr && viewer->isVisible());
+      QApplication::setActiveWindow(viewer);  // as the window manager does
+      QTest::keyClick(viewer.data(), key.key(), key.keyboardModifiers());
+      QTRY_VERIFY(viewer == nullptr || !viewer->isVisible());
+    }
+    QVERIFY(dialog.isVisible());
   }
 
   void restoringTheWindowKeepsItsState() {
@@ -745,6 +857,112 @@ class ConverterUiTest : public QObject {
     QVERIFY(watch.wasFull);
   }
 
+  void aRunningConversionShowsItsFiguresAndThePercentInTheMinimisedTitle() {
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    const QString caption = dialog.windowTitle();
+    ChooseMode(&dialog, 0);
+    TypeAndLeave(dialog.inputEdit(), board_);
+    TypeAndLeave(dialog.outputEdit(), Path("figures.avi"));
+    dialog.showMinimized();
+    QString figures;
+    QString title;
+    QTimer::singleShot(0, [&] {
+      if (!dialog.progressFigures()->isHidden()) figures = dialog.progressFigures()->text();
+      title = dialog.windowTitle();
+    });
+    dialog.StartConversion();
+    const QString megabytes =
+        QString::number(static_cast<double>(QFileInfo(board_).size()) / 1e6, 'f', 1);
+    QVERIFY2(QRegularExpression("^\\d+% \u00b7 \\d[.,]\\d of " + megabytes + " MB$")
+                 .match(figures)
+                 .hasMatch(),
+             qPrintable(figures));
+    QVERIFY2(QRegularExpression("^\\d+% - " + caption + "$").match(title).hasMatch(),
+             qPrintable(title));
+    QCOMPARE(dialog.windowTitle(), caption);
+    QVERIFY(dialog.progressFigures()->isHidden());
+  }
+
+  // A queue into a folder: each file through its own job, a refused one and
+  // one that would overwrite another's output do not stop the others.
+  void aQueueConvertsEachFileAndARefusedOneDoesNotStopTheOthers() {
+    const QString folder = Path("queue-out");
+    QDir().mkpath(folder);
+    QDir().mkpath(Path("queue-in"));
+    const QString first = Path("queue-in/first.avi");
+    const QString again = Path("queue-in2/first.avi");  // the same name elsewhere
+    const QString second = Path("queue-in/second.avi");
+    QDir().mkpath(Path("queue-in2"));
+    for (const QString& copy : {first, again, second}) {
+      QFile::remove(copy);
+      QVERIFY(QFile::copy(board_, copy));
+    }
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    ChooseMode(&dialog, 0);
+    dialog.FilesDropped({first, broken_, again, second});
+    TypeAndLeave(dialog.outputEdit(), folder);
+    QStringList boxes;
+    {
+      auto closer = CloseEveryBox(&boxes);
+      QTest::mouseClick(dialog.startButton(), Qt::LeftButton);
+    }
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join("|")));  // the list says it all
+    const auto state = [&](int row) { return dialog.queueList()->topLevelItem(row)->text(3); };
+    QCOMPARE(state(0), QString("Done"));
+    QVERIFY2(state(1).contains("broken.avi"), qPrintable(state(1)));
+    QVERIFY2(
+        state(2).startsWith("Not run: written to the same output as") && state(2).contains(first),
+        qPrintable(state(2)));
+    QCOMPARE(state(3), QString("Done"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"first.avi", "second.avi"}));
+    QCOMPARE(dialog.feedbackLine()->text(), QString("2 of 4 files converted"));
+  }
+
+  void browsingSeveralFilesMakesAQueue() {
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    WhenModalOpens<QFileDialog>([&](QFileDialog* browse) {
+      QCOMPARE(browse->fileMode(), QFileDialog::ExistingFiles);
+      browse->setDirectory(dir_.path());
+      browse->selectFile("\"board.avi\" \"sound.wav\"");
+      QMetaObject::invokeMethod(browse, "accept");
+    });
+    QTest::mouseClick(dialog.findChildren<QPushButton*>().at(0), Qt::LeftButton);
+    QCOMPARE(dialog.queueList()->topLevelItemCount(), 2);
+    QCOMPARE(dialog.queueList()->topLevelItem(1)->text(1), QString("WAVE"));
+    QVERIFY(dialog.inputEdit()->text().isEmpty());
+  }
+
+  void escapeStopsTheRunningFileOfAQueueAndLeavesTheRest() {
+    const QString folder = Path("queue-stopped");
+    QDir().mkpath(folder);
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    ChooseMode(&dialog, 0);
+    const QString second = Path("queue-second.avi");
+    QFile::remove(second);
+    QVERIFY(QFile::copy(board_, second));
+    dialog.FilesDropped({board_, second});
+    TypeAndLeave(dialog.outputEdit(), folder);
+    QCoreApplication::postEvent(&dialog,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QCoreApplication::postEvent(&dialog,
+                                new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+    dialog.StartConversion();
+    QCoreApplication::processEvents();
+    QCOMPARE(dialog.queueList()->topLevelItem(0)->text(3), QString("Stopped"));
+    QCOMPARE(dialog.queueList()->topLevelItem(1)->text(3), QString("Waiting"));
+    QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QVERIFY(dialog.isVisible());
+  }
+
   void dropsOfFilesOnTheFieldsTakeThePath() {
     ConverterApp app({});
     MainDialog dialog(&app);
@@ -753,8 +971,8 @@ class ConverterUiTest : public QObject {
     for (QLineEdit* field : {dialog.inputEdit(), dialog.outputEdit()}) {
       dialog.inputEdit()->clear();
       QMimeData data;
-      data.setUrls({QUrl::fromLocalFile(board_), QUrl::fromLocalFile(wave_)});
-      data.setText(QUrl::fromLocalFile(board_).toString());
+      data.setUrls({QUrl::fromLocalFile(board_)});
+      data.setText(QUrl::fromLocalFile(wave_).toString());
       const QPoint at(5, 5);
       QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
       QCoreApplication::sendEvent(field, &enter);
@@ -791,6 +1009,27 @@ class ConverterUiTest : public QObject {
     QVERIFY(!dialog.moreButton()->isEnabled());
   }
 
+  // Regression: the feedback line naming a deeply nested output made the
+  // window wider than the screen, and it could not be made narrower again.
+  void aLongPathInTheFeedbackLineNeverWidensTheWindow() {
+    QString folder = Path("nested");
+    for (int level = 0; level < 8; ++level) folder += QString("/capture-folder-%1").arg(level);
+    QVERIFY(QDir().mkpath(folder));
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const int width = dialog.width();
+    ChooseMode(&dialog, 0);
+    TypeAndLeave(dialog.inputEdit(), board_);
+    TypeAndLeave(dialog.outputEdit(), folder + "/out.avi");
+    QTest::mouseClick(dialog.startButton(), Qt::LeftButton);
+    QVERIFY(dialog.feedbackLine()->text().contains(folder + "/out.avi"));
+    QCoreApplication::processEvents();
+    QCOMPARE(dialog.width(), width);
+    QVERIFY(dialog.minimumSizeHint().width() <= width);
+  }
+
   void thePictureShowsTheFirstFrameWovenFromItsFields() {
     ConverterApp app({});
     MainDialog dialog(&app);
@@ -801,6 +1040,61 @@ class ConverterUiTest : public QObject {
     QVERIFY(!dialog.pictureLabel()->pixmap().isNull());
     TypeAndLeave(dialog.inputEdit(), wave_);
     QTRY_VERIFY(dialog.picture().isNull());
+  }
+
+  void thePictureGrowsWithTheWindowAndOpensAtFullSize() {
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    TypeAndLeave(dialog.inputEdit(), board_);
+    QTRY_VERIFY(!dialog.pictureLabel()->pixmap().isNull());
+    dialog.windowHandle()->setGeometry(QRect(QPoint(0, 0), dialog.minimumSizeHint()));
+    QTRY_COMPARE(dialog.size(), dialog.minimumSizeHint());
+    const QSizeF small = dialog.pictureLabel()->pixmap().deviceIndependentSize();
+    dialog.windowHandle()->setGeometry(QRect(0, 0, 780, 580));
+    QTRY_VERIFY2(
+        dialog.pictureLabel()->pixmap().deviceIndependentSize().height() > small.height() * 1.5,
+        qPrintable(QString("%1 then %2")
+                       .arg(small.height())
+                       .arg(dialog.pictureLabel()->pixmap().deviceIndependentSize().height())));
+    const QSizeF large = dialog.pictureLabel()->pixmap().deviceIndependentSize();
+    QVERIFY(qAbs(large.width() / large.height() - 320.0 / 480.0) < 0.02);  // not stretched
+    // By the keyboard: Tab from "more" reaches the picture, Enter opens it
+    // at one pixel per pixel, Esc closes that window; a click opens it too.
+    QApplication::setActiveWindow(&dialog);
+    dialog.moreButton()->setFocus();
+    QTest::keyClick(dialog.moreButton(), Qt::Key_Tab);
+    QVERIFY(dialog.pictureLabel()->hasFocus());
+    QTest::keyClick(dialog.pictureLabel(), Qt::Key_Return);
+    QPointer<QScrollArea> full = dialog.findChild<QScrollArea*>();
+    QVERIFY(full != nullptr && full->isVisible());
+    auto* shown = qobject_cast<QLabel*>(full->widget());
+    QVERIFY(shown != nullptr);
+    QCOMPARE(shown->pixmap().size(), QSize(320, 480) * full->devicePixelRatio());
+    QApplication::setActiveWindow(full);
+    QTest::keyClick(full.data(), Qt::Key_Escape);
+    QTRY_VERIFY(full == nullptr);
+    QTest::mouseClick(dialog.pictureLabel(), Qt::LeftButton);
+    QTRY_VERIFY(dialog.findChild<QScrollArea*>() != nullptr);
+  }
+
+  void shiftF10OpensTheWindowMenu() {
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::setActiveWindow(&dialog);
+    dialog.startButton()->setFocus();
+    QStringList entries;
+    QTimer::singleShot(0, [&] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (const QAction* action : menu->actions()) entries << action->text();
+        menu->close();
+      }
+    });
+    QTest::keyClick(&dialog, Qt::Key_F10, Qt::ShiftModifier);
+    QCOMPARE(entries, QStringList{"Ab&out RUV izadaveve ..."});
   }
 
   void theInformationDialogClosesWithEnterAndOpensTheHelpWithF1() {

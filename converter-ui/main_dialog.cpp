@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -21,23 +22,32 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <vector>
 
+#include "convert/batch_outputs.h"
 #include "convert/conversion_mode.h"
 #include "convert/frame_picture.h"
 #include "converter-ui/about_dialog.h"
 #include "converter-ui/colour_bar_widget.h"
 #include "converter-ui/converter_app.h"
+#include "converter-ui/elided_label.h"
 #include "converter-ui/info_dialog.h"
 #include "converter-ui/language_setting.h"
+#include "converter-ui/picture_view.h"
 #include "converter-ui/program_icon.h"
 #include "converter-ui/settings.h"
 #include "platform/storage/files.h"
 #include "riff/avi_header_reader.h"
+#include "riff/flavour_classifier.h"
 #include "riff/riff_file.h"
 #include "texts/file_summary.h"
 #include "texts/job_texts.h"
@@ -45,8 +55,6 @@
 
 namespace ui {
 namespace {
-
-constexpr QSize kPictureBox(176, 144);
 
 QString Text(int layoutId, int control) {
   return QString::fromUtf8(
@@ -111,6 +119,11 @@ MainDialog::MainDialog(ConverterApp* app) : app_(app) {
   connect(useInputBox_, &QCheckBox::clicked, this, &MainDialog::ToggleUseInput);
   connect(modeList_, QOverload<int>::of(&QComboBox::activated), this, &MainDialog::ModeChosen);
   connect(startButton_, &QPushButton::clicked, this, &MainDialog::StartConversion);
+  connect(progressBar_, &QProgressBar::valueChanged, this, &MainDialog::ShowProgressFigures);
+  connect(picture_, &PictureView::activated, this, &MainDialog::ShowPictureAtFullSize);
+  // Shift+F10 opens the menu the Menu key opens, where the focus is.
+  auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+  connect(menuKey, &QShortcut::activated, this, &MainDialog::OpenMenuByKeyboard);
 }
 
 MainDialog::~MainDialog() {
@@ -140,14 +153,19 @@ void MainDialog::BuildControls() {
   moreButton_ = new QPushButton(inputGroup_);
   moreButton_->setAutoDefault(false);
   lines->addWidget(moreButton_, 0, Qt::AlignLeft);
-  picture_ = new QLabel(inputGroup_);
-  picture_->setFixedSize(kPictureBox);
-  picture_->setAlignment(Qt::AlignCenter);
-  picture_->setFrameShape(QFrame::StyledPanel);
+  picture_ = new PictureView(inputGroup_);
   summaryRow->addLayout(lines, 1);
-  summaryRow->addWidget(picture_, 0, Qt::AlignTop);
-  inputLayout->addLayout(summaryRow);
-  layout->addWidget(inputGroup_);
+  summaryRow->addWidget(picture_, 1);
+  inputLayout->addLayout(summaryRow, 1);
+  // Extra room goes to the picture, so the other controls keep together
+  // when the window grows; the fields grow with its width.
+  layout->addWidget(inputGroup_, 1);
+  queue_ = new QTreeWidget(this);
+  queue_->setColumnCount(4);
+  queue_->setRootIsDecorated(false);
+  queue_->setUniformRowHeights(true);
+  queue_->hide();
+  layout->addWidget(queue_, 1);
 
   outputGroup_ = new QGroupBox(this);
   auto* outputLayout = new QVBoxLayout(outputGroup_);
@@ -183,15 +201,16 @@ void MainDialog::BuildControls() {
   progressBar_->setTextVisible(false);
   progressBar_->setFixedHeight(8);
   progressBar_->hide();
+  progressFigures_ = new QLabel(this);
+  progressFigures_->hide();
   layout->addWidget(colourBar_);
-  layout->addWidget(progressBar_);
-  feedback_ = new QLabel(this);
-  feedback_->setTextFormat(Qt::PlainText);
-  feedback_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* progressRow = new QHBoxLayout;
+  progressRow->addWidget(progressBar_, 1);
+  progressRow->addWidget(progressFigures_);
+  layout->addLayout(progressRow);
+  // The line may name a long path: it elides, the window never grows for it.
+  feedback_ = new ElidedLabel(this);
   layout->addWidget(feedback_);
-  // Extra room goes below the controls, so they keep together when the
-  // window grows; the fields grow with its width.
-  layout->addStretch(1);
   inputEdit_->installEventFilter(this);
   outputEdit_->installEventFilter(this);
   setTabOrder(inputEdit_, browseInput_);
@@ -206,6 +225,8 @@ void MainDialog::LoadTexts() {
   useInputBox_->setText(Text(texts::kMainLayout, 1008));
   browseOutput_->setText(Text(texts::kMainLayout, 1005));
   startButton_->setText(Text(texts::kMainLayout, 1000));
+  queue_->setHeaderLabels({String(texts::kQueueFileColumn), String(texts::kQueueFlavourColumn),
+                           String(texts::kQueueFramesColumn), String(texts::kQueueStateColumn)});
   icon_->setToolTip(String(texts::kAboutMenuText).remove('&'));
 }
 
@@ -216,6 +237,31 @@ void MainDialog::showEvent(QShowEvent* event) {
   if (initialised_) return;
   initialised_ = true;
   Initialise();
+}
+
+void MainDialog::setVisible(bool visible) {
+  if (visible && !initialised_ && !isVisible()) RestorePlacement();
+  QDialog::setVisible(visible);
+}
+
+void MainDialog::RestorePlacement() {
+  const auto text = Settings::Placement().LoadText(Settings::kLongestPlacement);
+  const auto place = text ? WindowPlacement::FromText(*text) : std::nullopt;
+  if (!place) return;
+  QRect rect(place->x, place->y, place->width, place->height);
+  const QScreen* screen = QGuiApplication::screenAt(rect.center());
+  if (screen == nullptr) return;  // the screen it was on is gone
+  rect.setSize(rect.size().boundedTo(screen->availableGeometry().size()));
+  setGeometry(rect);
+  if (place->maximised) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainDialog::StorePlacement() const {
+  if (!isVisible()) return;
+  const bool maximised = isMaximized();
+  const QRect rect = maximised ? normalGeometry() : geometry();
+  Settings::Placement().StoreText(
+      WindowPlacement{rect.x(), rect.y(), rect.width(), rect.height(), maximised}.ToText());
 }
 
 void MainDialog::ShowHelp() {
@@ -274,6 +320,7 @@ void MainDialog::InputNameEdited() {
   const std::string text = inputEdit_->text().toStdString();
   if (text == inputShown_) return;
   inputShown_ = text;
+  if (!text.empty()) SetQueue({});  // a name of its own replaces the queue
   SetFeedback(QString());
   const bool ok = AcceptInputName(text);
   if (ok) inputName_ = text;
@@ -316,43 +363,71 @@ void MainDialog::UpdateOutputControls() {
 }
 
 void MainDialog::SetFeedback(const QString& text) {
-  feedback_->setText(text);
+  feedback_->SetFullText(text);
   feedback_->setVisible(!text.isEmpty());
 }
 
 void MainDialog::ShowPictureOf(const std::string& name) {
   const unsigned request = ++pictureRequest_;
   if (name.empty()) {
-    SetPicture(QImage());
+    SetPicture(QImage(), QString());
     return;
   }
+  const QString fileName = QFileInfo(QString::fromStdString(name)).fileName();
   auto* watcher = new QFutureWatcher<QImage>(this);
-  connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, request] {
-    if (request == pictureRequest_) SetPicture(watcher->result());
+  connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, request, fileName] {
+    if (request == pictureRequest_) SetPicture(watcher->result(), fileName);
     watcher->deleteLater();
   });
   watcher->setFuture(
       QtConcurrent::run([name] { return ToImage(convert::FirstFramePicture(name)); }));
 }
 
-void MainDialog::SetPicture(const QImage& image) {
-  pictureImage_ = image;
-  if (image.isNull()) {
-    picture_->clear();
-    return;
-  }
-  const qreal ratio = picture_->devicePixelRatioF();
-  const QSize room = (picture_->contentsRect().size() - QSize(4, 4)) * ratio;
-  QPixmap pixmap =
-      QPixmap::fromImage(image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+void MainDialog::SetPicture(const QImage& image, const QString& name) {
+  picture_->SetImage(image);
+  pictureName_ = name;
+}
+
+void MainDialog::ShowPictureAtFullSize() {
+  const QImage& image = picture_->image();
+  if (image.isNull()) return;
+  // One pixel of the frame on one pixel of the screen, so that the lines of
+  // the two fields (and a wrong field order's combing) can be seen.
+  auto* window = new QScrollArea(this);
+  window->setWindowFlag(Qt::Window);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->setWindowTitle(pictureName_);
+  window->setAlignment(Qt::AlignCenter);
+  const qreal ratio = window->devicePixelRatioF();
+  QPixmap pixmap = QPixmap::fromImage(image);
   pixmap.setDevicePixelRatio(ratio);
-  picture_->setPixmap(pixmap);
+  auto* view = new QLabel(window);
+  view->setPixmap(pixmap);
+  window->setWidget(view);
+  for (const QKeySequence& key :
+       {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    auto* closing = new QShortcut(key, window);
+    connect(closing, &QShortcut::activated, window, &QWidget::close);
+  }
+  const QSize frame(2 * window->frameWidth(), 2 * window->frameWidth());
+  QSize size = pixmap.deviceIndependentSize().toSize() + frame;
+  if (const QScreen* shown = screen())
+    size = size.boundedTo(shown->availableGeometry().size() * 9 / 10);
+  window->resize(size);
+  window->show();
 }
 
 void MainDialog::BrowseInput() {
   EnterStoredFolder(Settings::LastDirectory());
-  const QString chosen = QFileDialog::getOpenFileName(
+  const QStringList chosenFiles = QFileDialog::getOpenFileNames(
       this, QString(), QString::fromStdString(inputName_), QtFilter(String(texts::kAviFilter)));
+  if (chosenFiles.size() > 1) {
+    Settings::LastDirectory().StoreText(
+        QFileInfo(chosenFiles.first()).absolutePath().toStdString());
+    SetQueue(chosenFiles);
+    return;
+  }
+  const QString chosen = chosenFiles.value(0);
   if (!chosen.isEmpty()) {
     inputEdit_->setText(QDir::toNativeSeparators(chosen));
     const QString folder = QFileInfo(chosen).absolutePath();
@@ -393,6 +468,13 @@ std::unique_ptr<QMenu> MainDialog::BuildWindowMenu() {
   return menu;
 }
 
+void MainDialog::OpenMenuByKeyboard() {
+  QWidget* target = focusWidget() != nullptr ? focusWidget() : this;
+  const QPoint at = target->rect().center();
+  QContextMenuEvent event(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at));
+  QCoreApplication::sendEvent(target, &event);
+}
+
 void MainDialog::contextMenuEvent(QContextMenuEvent* event) {
   std::unique_ptr<QMenu> menu = BuildWindowMenu();
   if (!menu->isEmpty()) menu->exec(event->globalPos());
@@ -410,6 +492,7 @@ void MainDialog::Restart() {
 void MainDialog::done(int result) {
   initialised_ = false;  // the next opening (a restart) starts afresh
   Settings::Mode().StoreNumber(static_cast<uint32_t>(modeIndex_));
+  StorePlacement();
   app_->QuitHelp();
   QDialog::done(result);
 }
@@ -418,6 +501,10 @@ void MainDialog::StartConversion() {
   SetFeedback(QString());
   InputNameEdited();
   OutputNameEdited();
+  if (queue_->topLevelItemCount() > 0) {
+    RunQueue();
+    return;
+  }
   // Start acts on the file the field names now, never on a name accepted
   // earlier: the job judges it, and a refused or vanished file is reported.
   const std::string input = inputEdit_->text().toStdString();
@@ -438,7 +525,11 @@ void MainDialog::StartConversion() {
   // In place, the output is the input itself: the job writes beside it and
   // replaces it only with a complete conversion of what is still there.
   const std::string output = inPlace ? input : outputName_;
+  runInputBytes_ = QFileInfo(QString::fromStdString(input)).size();
+  runClock_.start();
+  SetConverting(true);
   const convert::JobResult result = app_->Execute(input, output, modeIndex_, inPlace, progressBar_);
+  SetConverting(false);
   if (result.written()) {
     // The bar shows the finished work before it gives way.
     progressBar_->setValue(progressBar_->maximum());
@@ -451,6 +542,168 @@ void MainDialog::StartConversion() {
   progressBar_->hide();
   colourBar_->show();
   ReportConversion(result, input, output);
+  if (app_->closeRequested()) {
+    reject();
+    return;
+  }
+  // A long run ends while the user works elsewhere: the window asks for
+  // attention, and its feedback line says how the run ended.
+  if (!isActiveWindow()) QApplication::alert(this);
+}
+
+namespace {
+enum QueueColumn { kFileColumn, kFlavourColumn, kFramesColumn, kStateColumn };
+
+QString FlavourCode(const std::string& name) {
+  riff::FlavourClassifier classifier;
+  switch (classifier.Classify(name) & riff::FlavourClassifier::kFlavourMask) {
+    case riff::FlavourClassifier::kFlavourQx62:
+      return "AVIQX62";
+    case riff::FlavourClassifier::kFlavourQx63:
+      return "AVI";
+    case riff::FlavourClassifier::kFlavourWave:
+      return "WAVE";
+    default:
+      return "?";
+  }
+}
+}  // namespace
+
+void MainDialog::SetQueue(const QStringList& names) {
+  queue_->clear();
+  queue_->setVisible(!names.isEmpty());
+  if (names.isEmpty()) return;
+  for (const QString& name : names) {
+    const std::string path = name.toStdString();
+    riff::AviHeaderReader reader;
+    const bool read = reader.Read(path);
+    auto* item = new QTreeWidgetItem(
+        queue_, {QFileInfo(name).fileName(), FlavourCode(path),
+                 read ? QString::number(reader.mainHeader.dwTotalFrames) : QString(),
+                 String(texts::kQueueWaiting)});
+    item->setData(kFileColumn, Qt::UserRole, name);
+    item->setToolTip(kFileColumn, QDir::toNativeSeparators(name));
+  }
+  for (int column = 0; column < queue_->columnCount(); ++column) {
+    queue_->resizeColumnToContents(column);
+  }
+  inputEdit_->clear();
+  inputShown_.clear();
+  inputName_.clear();
+  UpdateSummary(true);
+  ShowPictureOf(std::string());
+  SetFeedback(QString());
+}
+
+void MainDialog::RunQueue() {
+  const bool inPlace = useInputFile_ && !convert::ModeWritesText(modeIndex_);
+  if (!inPlace && outputName_.empty()) {
+    outputEdit_->setFocus();
+    return;
+  }
+  const int base = Base();
+  std::vector<std::string> inputs;
+  for (int i = 0; i < queue_->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = queue_->topLevelItem(i);
+    inputs.push_back(item->data(kFileColumn, Qt::UserRole).toString().toStdString());
+    item->setText(kStateColumn, String(texts::kQueueWaiting));
+  }
+  const convert::BatchPlan plan = convert::PlanBatch(inputs, std::nullopt, inPlace, outputName_,
+                                                     convert::ModeWritesText(modeIndex_));
+  std::vector<bool> runs(inputs.size(), true);
+  for (const convert::OutputClash& clash : plan.clashes) {
+    runs[clash.second] = false;
+    queue_->topLevelItem(static_cast<int>(clash.second))
+        ->setText(kStateColumn, QString::fromStdString(texts::MessageText(
+                                    texts::kQueueSameOutput, Shown(inputs[clash.first]), base)));
+  }
+  colourBar_->hide();
+  progressBar_->show();
+  SetConverting(true);
+  int converted = 0;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (!runs[i]) continue;
+    QTreeWidgetItem* item = queue_->topLevelItem(static_cast<int>(i));
+    item->setText(kStateColumn, String(texts::kQueueConverting));
+    queue_->scrollToItem(item);
+    progressBar_->setRange(0, 100);
+    progressBar_->setValue(0);
+    runInputBytes_ = static_cast<int64_t>(plan.sizes[i]);
+    runClock_.start();
+    const convert::JobResult result =
+        app_->Execute(inputs[i], plan.outputs[i], modeIndex_, inPlace, progressBar_);
+    QString state;
+    if (result.written()) {
+      ++converted;
+      state = String(texts::kQueueDone);
+    } else if (result.failure == convert::JobFailure::kNone) {
+      state = String(texts::kQueueStopped);  // Esc, or No to the job's question
+    } else {
+      state = QString::fromStdString(
+          texts::JobFailureLine(result, Shown(inputs[i]), Shown(plan.outputs[i]), base));
+    }
+    item->setText(kStateColumn, state);
+    item->setToolTip(kStateColumn, state);
+    if (result.outcome == convert::JobOutcome::kCancelled || app_->closeRequested()) break;
+  }
+  SetConverting(false);
+  progressBar_->hide();
+  colourBar_->show();
+  queue_->resizeColumnToContents(kStateColumn);
+  if (app_->closeRequested()) {
+    reject();
+    return;
+  }
+  const char* summary = texts::LoadString(texts::kQueueSummary + base);
+  SetFeedback(QString::fromStdString(texts::FormatText(
+      summary != nullptr ? summary : "%d/%d", converted, static_cast<int>(inputs.size()))));
+  if (!isActiveWindow()) QApplication::alert(this);
+}
+
+void MainDialog::ShowProgressFigures() {
+  const QString caption = Text(texts::kMainLayout, texts::kCaption);
+  if (!converting_) {
+    setWindowTitle(caption);
+    return;
+  }
+  const int maximum = progressBar_->maximum() - progressBar_->minimum();
+  const double done =
+      maximum > 0 ? double(progressBar_->value() - progressBar_->minimum()) / maximum : 0;
+  const auto doneBytes = static_cast<int64_t>(done * static_cast<double>(runInputBytes_));
+  // The time left is estimated from the pace so far, once there is one.
+  constexpr qint64 kFirstEstimateMs = 1000;
+  const qint64 elapsed = runClock_.elapsed();
+  const int64_t secondsLeft =
+      done > 0 && elapsed >= kFirstEstimateMs
+          ? static_cast<int64_t>(static_cast<double>(elapsed) * (1 - done) / done / 1000)
+          : -1;
+  progressFigures_->setText(QString::fromStdString(
+      texts::ProgressFigures(doneBytes, runInputBytes_, secondsLeft, Base())));
+  if (isMinimized()) {
+    const char* format = texts::LoadString(texts::kProgressCaption + Base());
+    setWindowTitle(QString::fromStdString(
+        texts::FormatText(format, static_cast<int>(done * 100), caption.toUtf8().constData())));
+  } else {
+    setWindowTitle(caption);
+  }
+}
+
+void MainDialog::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && converting_) ShowProgressFigures();
+}
+
+void MainDialog::SetConverting(bool converting) {
+  converting_ = converting;
+  if (converting) focusBeforeConverting_ = focusWidget();
+  progressFigures_->setVisible(converting);
+  ShowProgressFigures();
+  for (QWidget* control : {static_cast<QWidget*>(inputGroup_), static_cast<QWidget*>(outputGroup_),
+                           static_cast<QWidget*>(modeList_), static_cast<QWidget*>(startButton_),
+                           static_cast<QWidget*>(icon_)}) {
+    control->setEnabled(!converting);
+  }
+  if (!converting && focusBeforeConverting_ != nullptr) focusBeforeConverting_->setFocus();
 }
 
 void MainDialog::ShowMessage(const std::string& text, bool warning) {
@@ -509,6 +762,10 @@ void MainDialog::ReportConversion(const convert::JobResult& result, const std::s
 }
 
 void MainDialog::FilesDropped(const QStringList& names) {
+  if (names.size() > 1) {
+    SetQueue(names);
+    return;
+  }
   if (names.isEmpty() || names.first().isEmpty()) return;
   inputEdit_->setText(QDir::toNativeSeparators(names.first()).left(255));
   InputNameEdited();

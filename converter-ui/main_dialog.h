@@ -8,18 +8,31 @@
 //
 // The start-up steps run once per opening of the dialog (the first one and
 // each restart), never again when the window is restored after being
-// minimised. A picture of the input's first frame is decoded on a worker
-// thread, so typing and opening never wait for it.
+// minimised. Each opening puts the window where the last one closed it (in
+// this run or an earlier one; the settings store keeps the place). A picture
+// of the input's first frame is decoded on a worker thread, so typing and
+// opening never wait for it.
+//
+// Two or more files dropped or browsed at once make a queue: the dialog lists
+// them and converts one after another into the output folder (or each in
+// place), as clipmill-cli's batches do (convert/batch_outputs.h), showing
+// each file's state in the list. Esc stops the running file and leaves the
+// rest; a refused file does not stop the others.
 //
 // The dialog borrows the application object, which must outlive it.
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "converter-ui/converter_app.h"
+#include "converter-ui/elided_label.h"
+#include "converter-ui/picture_view.h"
 
 class QCheckBox;
 class QComboBox;
@@ -28,6 +41,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QTreeWidget;
 class QPushButton;
 class QDropEvent;
 
@@ -59,15 +73,25 @@ class MainDialog : public QDialog {
   void BrowseOutput();
   void ShowFileInfo();
   void ShowAbout();
+  // The picture at one pixel per screen pixel, in a window of its own that
+  // Esc and Ctrl+W close.
+  void ShowPictureAtFullSize();
+  // The menu of the control with the focus, as the Menu key opens it.
+  void OpenMenuByKeyboard();
   // The window's own menu: the About entry (text 101 + base) when that text
   // is not empty. The desktops this runs on give a program no place in the
-  // title bar's menu, so the menu opens on a right click in the window.
+  // title bar's menu, so the menu opens on a right click in the window,
+  // with the Menu key or with Shift+F10.
   std::unique_ptr<QMenu> BuildWindowMenu();
   void FilesDropped(const QStringList& names);
   Q_INVOKABLE void Restart();
   // Shows the help of the current language (F1 here and in the dialogs this
   // one opens).
   Q_INVOKABLE void ShowHelp();
+
+  // Opens at the stored place before the window shows (QDialog otherwise
+  // centres it at its smallest size on each opening).
+  void setVisible(bool visible) override;
 
   const std::string& inputName() const { return inputName_; }
   const std::string& outputName() const { return outputName_; }
@@ -87,9 +111,14 @@ class MainDialog : public QDialog {
   QLabel* iconLabel() const { return icon_; }                 // 100
   // The line that says what the last action did or why it did nothing.
   QLabel* feedbackLine() const { return feedback_; }
+  // Beside the progress bar while a conversion runs.
+  QLabel* progressFigures() const { return progressFigures_; }
+  // The queue: one row per file (its name, flavour, frames and state);
+  // hidden and empty unless two or more files were given at once.
+  QTreeWidget* queueList() const { return queue_; }
   // The first frame of the input (or of what a conversion wrote).
-  QLabel* pictureLabel() const { return picture_; }
-  const QImage& picture() const { return pictureImage_; }
+  PictureView* pictureLabel() const { return picture_; }
+  const QImage& picture() const { return picture_->image(); }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -98,16 +127,28 @@ class MainDialog : public QDialog {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void BuildControls();
   void Initialise();
+  // The window's place in the settings store: read at each opening, written
+  // at each closing. A place on no screen is not used.
+  void RestorePlacement();
+  void StorePlacement() const;
   // True when `text` names a file the job can read as its input, or is empty.
   static bool AcceptInputName(const std::string& text);
   void UpdateSummary(bool valid);
   // The output controls work unless "use input file" replaces the input,
   // which the text mode never does.
   void UpdateOutputControls();
+  // While a conversion runs, only Esc and the close box act: the controls
+  // are disabled, and enabled again (with the focus back) afterwards.
+  void SetConverting(bool converting);
+  // Beside the bar of a running conversion: the percent, the MB done and
+  // the time left; while the window is minimised, its title starts with the
+  // percent.
+  void ShowProgressFigures();
   // A message box with an OK button: a warning, or a stop message.
   void ShowMessage(const std::string& text, bool warning);
   void SetFeedback(const QString& text);
@@ -115,10 +156,15 @@ class MainDialog : public QDialog {
   // failure or a damaged input, and the feedback line.
   void ReportConversion(const convert::JobResult& result, const std::string& input,
                         const std::string& output);
+  // Lists `names` as the queue (none: no queue) and empties the input field.
+  void SetQueue(const QStringList& names);
+  // Converts the queue's files one after another; see the class comment.
+  void RunQueue();
   // Decodes the first frame of `name` on a worker thread and shows it when
   // it is ready; an empty name clears the picture.
   void ShowPictureOf(const std::string& name);
-  void SetPicture(const QImage& image);
+  // `name`: the file the picture is of, for the title of its full size.
+  void SetPicture(const QImage& image, const QString& name);
   // A drop of local files: the first file's path goes to the input field.
   static QStringList DroppedFiles(const QDropEvent* event);
 
@@ -143,10 +189,16 @@ class MainDialog : public QDialog {
   QLabel* icon_ = nullptr;
   ColourBar* colourBar_ = nullptr;
   QProgressBar* progressBar_ = nullptr;
-  QLabel* feedback_ = nullptr;
-  QLabel* picture_ = nullptr;
-  QImage pictureImage_;
+  ElidedLabel* feedback_ = nullptr;
+  PictureView* picture_ = nullptr;
+  QString pictureName_;
   unsigned pictureRequest_ = 0;  // the latest request; older results are dropped
+  QLabel* progressFigures_ = nullptr;
+  QTreeWidget* queue_ = nullptr;
+  QElapsedTimer runClock_;
+  int64_t runInputBytes_ = 0;
+  bool converting_ = false;
+  QPointer<QWidget> focusBeforeConverting_;
   bool argumentsTaken_ = false;
   bool initialised_ = false;  // this opening has run its start-up steps
 };

@@ -1,15 +1,40 @@
 #include "converter-ui/settings.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace ui {
 namespace {
 constexpr size_t kLongestText = 100;
 constexpr char kConverterKey[] = "Software\\Kovo Computer Products\\RUV Izadaveve";
 constexpr char kLanguageKey[] = "Software\\Kovo Computer Products\\Montage";
+constexpr int kLargestSide = 100000;  // no screen is wider; more is damage
 }  // namespace
 
 using namespace platform;
+
+std::string WindowPlacement::ToText() const {
+  char text[Settings::kLongestPlacement + 1];
+  std::snprintf(text, sizeof text, "%d %d %d %d %d", x, y, width, height, maximised ? 1 : 0);
+  return text;
+}
+
+std::optional<WindowPlacement> WindowPlacement::FromText(const std::string& text) {
+  WindowPlacement place;
+  int flag = 0;
+  int end = 0;
+  if (std::sscanf(text.c_str(), "%d %d %d %d %d%n", &place.x, &place.y, &place.width, &place.height,
+                  &flag, &end) != 5 ||
+      static_cast<size_t>(end) != text.size()) {
+    return std::nullopt;
+  }
+  if (place.width <= 0 || place.height <= 0 || place.width > kLargestSide ||
+      place.height > kLargestSide || (flag != 0 && flag != 1)) {
+    return std::nullopt;
+  }
+  place.maximised = flag == 1;
+  return place;
+}
 
 bool RegistryValue::Load(void* buffer, uint32_t size) const {
   ScopedKey key;
@@ -68,6 +93,10 @@ const RegistryValue& Settings::LastDirectory() {
 }
 const RegistryValue& Settings::LastOutputDir() {
   static const RegistryValue value(true, kConverterKey, "LastOutputDir", REG_SZ);
+  return value;
+}
+const RegistryValue& Settings::Placement() {
+  static const RegistryValue value(true, kConverterKey, "Placement", REG_SZ);
   return value;
 }
 const RegistryValue& Settings::Language() {

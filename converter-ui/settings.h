@@ -1,6 +1,7 @@
 // RegistryValue: one stored setting of the desktop program in the settings store,
 // with the key path, value name and kind it lives at, and the size limits
-// the converter keeps to. Settings holds the four the converter uses.
+// the converter keeps to. Settings holds the five the converter uses;
+// WindowPlacement is the main window's place as one of them stores it.
 #pragma once
 
 #include <cstddef>
@@ -41,15 +42,32 @@ class RegistryValue {
   uint32_t kind_;
 };
 
-// The converter's four settings, and the longest texts read from them.
+// Where the main window was when it last closed: its normal frame-less
+// geometry, and whether it was maximised. Stored as the text
+// "x y width height maximised", the last 1 or 0.
+struct WindowPlacement {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool maximised = false;
+
+  std::string ToText() const;
+  // None unless `text` holds five numbers, a positive size and a last 0 or 1.
+  static std::optional<WindowPlacement> FromText(const std::string& text);
+};
+
+// The converter's settings, and the longest texts read from them.
 struct Settings {
   static constexpr size_t kLongestFolder = 255;      // LastDirectory, LastOutputDir
   static constexpr size_t kLongestLanguageTag = 79;  // Language
+  static constexpr size_t kLongestPlacement = 60;    // Placement
 
   static const RegistryValue& Mode();           // REG_DWORD, the mode index
   static const RegistryValue& LastDirectory();  // REG_SZ, the input file dialog's folder
   static const RegistryValue& LastOutputDir();  // REG_SZ, the output file dialog's folder
   static const RegistryValue& Language();       // REG_SZ, "ENG", "GER" or "FRE"
+  static const RegistryValue& Placement();      // REG_SZ, WindowPlacement's text
 };
 
 }  // namespace ui

@@ -116,5 +116,20 @@ TEST_F(SettingsTest, StoredTextsAreReadUpToTheirZeroAndTheLimit) {
   EXPECT_EQ(Settings::Language().LoadNumber(), 0x6261u);
 }
 
+TEST(WindowPlacement, TextRoundTripsAndDamageIsRefused) {
+  const WindowPlacement place{-20, 35, 900, 560, true};
+  const auto back = WindowPlacement::FromText(place.ToText());
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->x, -20);
+  EXPECT_EQ(back->y, 35);
+  EXPECT_EQ(back->width, 900);
+  EXPECT_EQ(back->height, 560);
+  EXPECT_TRUE(back->maximised);
+  for (const char* damaged : {"", "1 2 3 4", "1 2 0 4 0", "1 2 3 -4 0", "1 2 3 4 2",
+                              "1 2 3 4 0 extra", "1 2 200000 4 0", "a b c d e"}) {
+    EXPECT_FALSE(WindowPlacement::FromText(damaged).has_value()) << damaged;
+  }
+}
+
 }  // namespace
 }  // namespace ui

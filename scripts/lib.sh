@@ -23,7 +23,9 @@ BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libjpeg62-turbo-dev libsqlite
   qt6-translations-l10n)
 # Building and checking the Debian package and the manual pages.
 PACKAGE_PACKAGES=(dpkg-dev file groff-base man-db desktop-file-utils)
-TEST_PACKAGES=(ffmpeg clang libclang-rt-14-dev gstreamer1.0-tools gstreamer1.0-plugins-good)
+# The desktop program's test under a real X server and window manager.
+TEST_PACKAGES=(ffmpeg clang libclang-rt-14-dev gstreamer1.0-tools gstreamer1.0-plugins-good
+  xvfb openbox xdotool x11-utils)
 BENCH_PACKAGES=(hyperfine time ffmpeg)
 
 # configure_and_build DIR [cmake options...]

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <initializer_list>
 
+#include "texts/file_summary.h"
 #include "texts/string_table.h"
 
 namespace texts {
@@ -79,6 +80,20 @@ std::string FillNumbers(int id, int languageBase, std::initializer_list<int64_t>
 }
 
 }  // namespace
+
+std::string ProgressFigures(int64_t done, int64_t total, int64_t secondsLeft, int languageBase) {
+  constexpr double kBytesPerMb = 1e6;
+  const int64_t percent = total > 0 ? std::clamp<int64_t>(done * 100 / total, 0, 100) : 0;
+  std::string text =
+      FormatText(LoadString(kProgressFigures + languageBase), static_cast<int>(percent),
+                 static_cast<double>(done) / kBytesPerMb, static_cast<double>(total) / kBytesPerMb);
+  if (secondsLeft >= 0) {
+    const std::string time = FormatText("%d:%02d", static_cast<int>(secondsLeft / 60),
+                                        static_cast<int>(secondsLeft % 60));
+    text += MessageText(kProgressTimeLeft, time, languageBase);
+  }
+  return text;
+}
 
 std::string OneLine(const std::string& text) {
   std::string line;

@@ -44,6 +44,10 @@ std::string RecoveryMessage(const convert::JobResult& result, const std::string&
 // A text made one line: its line breaks (meant for a message box) become
 // blanks.
 std::string OneLine(const std::string& text);
+// The figures beside a running conversion's bar: the percent of `done` in
+// `total` bytes, both in MB, then the time left as minutes and seconds when
+// `secondsLeft` is known (0 or more).
+std::string ProgressFigures(int64_t done, int64_t total, int64_t secondsLeft, int languageBase);
 // "cannot open 'NAME': REASON" in the language of `languageBase`.
 std::string CannotOpenLine(const std::string& name, int error, int languageBase);
 

@@ -80,9 +80,10 @@ constexpr Entry kStrings[] = {
     {259, "It is not a regular file (a FIFO, a device or a socket)"},
     {260, "The file would pass 4 GiB, the most one RIFF form can hold"},
     {261, "It is not a folder"},
-    {262,
-     "It names an open descriptor (standard output or the like), which a conversion cannot go back "
-     "in"},
+    {262, "A conversion is running. Stop it and close? Nothing will be written."},
+    {263, "%d%% · %.1f of %.1f MB"},
+    {264, " · %s left"},
+    {265, "%d%% - %s"},
     {267, "%s has no Motion-JPEG video; nothing was written"},
     {268,
      "cannot write %s: it is the input file itself; --in-place replaces an input, so nothing was "
@@ -143,6 +144,19 @@ constexpr Entry kStrings[] = {
     {334, "No locks are available"},
     {335, "The file system does not support this"},
     {336, "The time ran out"},
+    {337,
+     "It names an open descriptor (standard output or the like), which a conversion cannot go back "
+     "in"},
+    {400, "File"},
+    {401, "Flavour"},
+    {402, "Frames"},
+    {403, "State"},
+    {404, "Waiting"},
+    {405, "Converting"},
+    {406, "Done"},
+    {407, "Stopped"},
+    {408, "Not run: written to the same output as %s"},
+    {409, "%d of %d files converted"},
 
     {1020, "Englisch"},
     {1021, "Deutsch"},
@@ -209,9 +223,10 @@ constexpr Entry kStrings[] = {
     {1259, "Es ist keine gewöhnliche Datei (ein FIFO, ein Gerät oder ein Socket)"},
     {1260, "Die Datei würde 4 GiB überschreiten, das Höchstmaß einer RIFF-Form"},
     {1261, "Es ist kein Ordner"},
-    {1262,
-     "Es bezeichnet einen offenen Deskriptor (etwa die Standardausgabe), in den eine Konvertierung "
-     "nicht zurückschreiben kann"},
+    {1262, "Eine Konvertierung läuft. Abbrechen und schließen? Es wird nichts geschrieben."},
+    {1263, "%d%% · %.1f von %.1f MB"},
+    {1264, " · noch %s"},
+    {1265, "%d%% - %s"},
     {1267, "%s hat kein MJPG Video; es wurde nichts geschrieben"},
     {1268,
      "kann %s nicht schreiben: es ist die Eingabedatei selbst; --in-place ersetzt eine Eingabe, "
@@ -276,6 +291,19 @@ constexpr Entry kStrings[] = {
     {1334, "Keine Sperren verfügbar"},
     {1335, "Das Dateisystem unterstützt das nicht"},
     {1336, "Die Zeit ist abgelaufen"},
+    {1337,
+     "Es bezeichnet einen offenen Deskriptor (etwa die Standardausgabe), in den eine Konvertierung "
+     "nicht zurückschreiben kann"},
+    {1400, "Datei"},
+    {1401, "Format"},
+    {1402, "Bilder"},
+    {1403, "Zustand"},
+    {1404, "Wartet"},
+    {1405, "Wird konvertiert"},
+    {1406, "Fertig"},
+    {1407, "Abgebrochen"},
+    {1408, "Nicht ausgeführt: dieselbe Ausgabe wie %s"},
+    {1409, "%d von %d Dateien konvertiert"},
 
     {2020, "Anglais"},
     {2021, "Allemand"},
@@ -342,9 +370,10 @@ constexpr Entry kStrings[] = {
     {2259, "Ce n'est pas un fichier ordinaire (un FIFO, un périphérique ou un socket)"},
     {2260, "Le fichier dépasserait 4 Gio, le maximum d'une forme RIFF"},
     {2261, "Ce n'est pas un dossier"},
-    {2262,
-     "Il désigne un descripteur ouvert (comme la sortie standard), où une conversion ne peut pas "
-     "revenir"},
+    {2262, "Une conversion est en cours. L'arrêter et fermer? Rien ne sera écrit."},
+    {2263, "%d%% · %.1f sur %.1f Mo"},
+    {2264, " · encore %s"},
+    {2265, "%d%% - %s"},
     {2267, "%s n'a pas de vidéo MJPG; rien n'a été écrit"},
     {2268,
      "impossible d'écrire %s: c'est le fichier d'entrée lui-même; --in-place remplace une entrée, "
@@ -407,6 +436,19 @@ constexpr Entry kStrings[] = {
     {2334, "Aucun verrou disponible"},
     {2335, "Le système de fichiers ne le permet pas"},
     {2336, "Le délai est dépassé"},
+    {2337,
+     "Il désigne un descripteur ouvert (comme la sortie standard), où une conversion ne peut pas "
+     "revenir"},
+    {2400, "Fichier"},
+    {2401, "Format"},
+    {2402, "Images"},
+    {2403, "État"},
+    {2404, "En attente"},
+    {2405, "Conversion en cours"},
+    {2406, "Terminé"},
+    {2407, "Arrêté"},
+    {2408, "Non lancé: même sortie que %s"},
+    {2409, "%d fichiers sur %d convertis"},
 };
 
 // Texts of the dialog layouts, by layout (template id + language base) and control.

@@ -75,8 +75,12 @@ enum StringId : int {
   kReasonOther = 258,  // "%d" the system's error number
   kReasonNotRegular = 259,
   kReasonPastFourGiB = 260,
-  kReasonNotFolder = 261,   // a name that should be a folder and is something else
-  kReasonDescriptor = 262,  // the name of an open descriptor (/dev/stdout)
+  kReasonNotFolder = 261,  // a name that should be a folder and is something else
+  // The desktop program while a conversion runs.
+  kStopAndCloseBox = 262,
+  kProgressFigures = 263,   // "%d" percent, "%.1f" MB done, "%.1f" MB in all
+  kProgressTimeLeft = 264,  // "%s" minutes and seconds, appended to the figures
+  kProgressCaption = 265,   // "%d" percent, "%s" the window's caption
   // One line for a terminal naming the file ("%s", quoted) and the cause of a
   // failed or refused run; "%r" is the system's reason or the walker's account.
   kLineNoMotionJpeg = 267,
@@ -131,6 +135,19 @@ enum StringId : int {
   kReasonNoLocks = 334,
   kReasonNotSupported = 335,
   kReasonTimedOut = 336,
+  kReasonDescriptor = 337,  // the name of an open descriptor (/dev/stdout)
+  // The desktop program's queue of files: its columns, a file's states, and
+  // what the queue did.
+  kQueueFileColumn = 400,
+  kQueueFlavourColumn = 401,
+  kQueueFramesColumn = 402,
+  kQueueStateColumn = 403,
+  kQueueWaiting = 404,
+  kQueueConverting = 405,
+  kQueueDone = 406,
+  kQueueStopped = 407,
+  kQueueSameOutput = 408,  // "%s" the earlier file
+  kQueueSummary = 409,     // "%d" converted, "%d" files
 };
 
 // The text of `id` (identifier + language base), or none when there is no

@@ -223,6 +223,25 @@ TEST(JobTexts, EveryFailureIsWordedInEveryLanguage) {
             "impossible d'ouvrir '100%s.avi': " + ReasonText(ENOENT, kFrenchBase));
 }
 
+TEST(JobTexts, ProgressFiguresInEachLanguage) {
+  const struct {
+    int64_t done;
+    int64_t total;
+    int64_t secondsLeft;
+    int base;
+    const char* text;
+  } cases[] = {
+      {0, 29'000'000, -1, kEnglishBase, "0% \u00b7 0.0 of 29.0 MB"},
+      {12'345'678, 29'000'000, 75, kEnglishBase, "42% \u00b7 12.3 of 29.0 MB \u00b7 1:15 left"},
+      {29'000'000, 29'000'000, 0, kGermanBase, "100% \u00b7 29.0 von 29.0 MB \u00b7 noch 0:00"},
+      {1'500'000, 3'000'000, 3605, kFrenchBase, "50% \u00b7 1.5 sur 3.0 Mo \u00b7 encore 60:05"},
+      {5, 0, -1, kEnglishBase, "0% \u00b7 0.0 of 0.0 MB"},  // an empty input
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ProgressFigures(c.done, c.total, c.secondsLeft, c.base), c.text) << c.text;
+  }
+}
+
 TEST(FileSummary, ControlBytesInCodesAreShownReadably) {
   const struct {
     char code[4];
