@@ -1,15 +1,24 @@
-// clipmill-screenshots: writes PNG pictures of the converter's three dialogs
-// in the three languages, as a person would see them (the main dialog with a
-// clip's summary and the picture of its first frame, the information dialog of that clip, the About
-// dialog).
+// clipmill-screenshots: writes PNG pictures of the converter's dialogs in the
+// three languages, as a person would see them: the main dialog with a clip's
+// summary and the picture of its first frame (main-TAG.png), the main dialog
+// with a queue of three files (queue-TAG.png), the first frame's picture in
+// its own window at one pixel per screen pixel (picture-TAG.png), the
+// information dialog of that clip (info-TAG.png) and the About dialog
+// (about-TAG.png); TAG is eng, ger or fre.
 //   clipmill-screenshots OUTDIR CLIP.avi
-// Runs on the offscreen platform when there is no display.
+// The queue is CLIP.avi and two copies of it, made in a temporary folder
+// under other names. Runs on the offscreen platform when there is no
+// display.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QTemporaryDir>
 #include <cstdio>
 
 #include "converter-ui/about_dialog.h"
@@ -20,14 +29,39 @@
 
 namespace {
 
+bool SaveGrab(QWidget* widget, const QString& path) {
+  const bool saved = widget->grab().save(path);
+  if (!saved) std::fprintf(stderr, "clipmill-screenshots: cannot write %s\n", qPrintable(path));
+  return saved;
+}
+
 bool Save(QWidget* widget, const QString& path) {
   widget->adjustSize();
   widget->show();
   QApplication::processEvents();
-  const bool saved = widget->grab().save(path);
+  const bool saved = SaveGrab(widget, path);
   widget->hide();
-  if (!saved) std::fprintf(stderr, "clipmill-screenshots: cannot write %s\n", qPrintable(path));
   return saved;
+}
+
+// The first frame is decoded on a worker thread; the picture belongs in the
+// screenshots.
+bool WaitForPicture(const ui::MainDialog& main) {
+  QElapsedTimer waited;
+  waited.start();
+  while (main.picture().isNull() && waited.elapsed() < 10000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  return !main.picture().isNull();
+}
+
+// The window ShowPictureAtFullSize opens: a top-level scroll area owned by
+// the dialog.
+QScrollArea* PictureWindow(const ui::MainDialog& main) {
+  for (QScrollArea* area : main.findChildren<QScrollArea*>(Qt::FindDirectChildrenOnly)) {
+    if (area->isWindow() && area->isVisible()) return area;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -43,37 +77,66 @@ int main(int argc, char** argv) {
   }
   const QString folder = QString::fromLocal8Bit(argv[1]);
   const QString clip = QString::fromLocal8Bit(argv[2]);
+  if (!QFileInfo(clip).isFile()) {
+    std::fprintf(stderr, "clipmill-screenshots: no such file: %s\n", qPrintable(clip));
+    return 1;
+  }
+  // The queue's other two files: copies of the clip under other names.
+  QTemporaryDir copies;
+  QStringList queue{clip};
+  const QString base = QFileInfo(clip).completeBaseName();
+  for (const QString& suffix : {QStringLiteral("-2"), QStringLiteral("-3")}) {
+    const QString copy = copies.filePath(base + suffix + QStringLiteral(".avi"));
+    if (!copies.isValid() || !QFile::copy(clip, copy)) {
+      std::fprintf(stderr, "clipmill-screenshots: cannot copy %s to %s\n", qPrintable(clip),
+                   qPrintable(copy));
+      return 1;
+    }
+    queue << copy;
+  }
   QDir().mkpath(folder);
   bool ok = true;
   for (const texts::LanguageEntry& language : texts::kLanguages) {
     ui::LanguageSetting::Current().SelectCode(language.code);
+    const QString tag = QString::fromLatin1(language.tag).toLower();
+    const auto path = [&](const char* name) {
+      return folder + QStringLiteral("/%1-%2.png").arg(QLatin1String(name), tag);
+    };
     ui::ConverterApp app({clip});
     app.LoadToolkitTexts();
     ui::MainDialog main(&app);
     main.resize(560, 10);
     main.show();
-    // The first frame is decoded on a worker thread; the picture belongs in
-    // the screenshot.
-    QElapsedTimer waited;
-    waited.start();
-    while (main.picture().isNull() && waited.elapsed() < 10000) {
-      QApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!WaitForPicture(main)) {
+      std::fprintf(stderr, "clipmill-screenshots: no picture of %s\n", qPrintable(clip));
+      ok = false;
     }
-    ok =
-        Save(&main,
-             folder +
-                 QStringLiteral("/main-%1.png").arg(QString::fromLatin1(language.tag).toLower())) &&
-        ok;
+    ok = Save(&main, path("main")) && ok;
+
+    main.ShowPictureAtFullSize();
+    QApplication::processEvents();
+    if (QScrollArea* window = PictureWindow(main)) {
+      ok = SaveGrab(window, path("picture")) && ok;
+      window->close();
+    } else {
+      std::fprintf(stderr, "clipmill-screenshots: no picture window for %s\n",
+                   qPrintable(path("picture")));
+      ok = false;
+    }
+
     ui::InfoDialog info(clip.toStdString(), &main);
-    ok =
-        Save(&info,
-             folder +
-                 QStringLiteral("/info-%1.png").arg(QString::fromLatin1(language.tag).toLower())) &&
-        ok;
+    ok = Save(&info, path("info")) && ok;
     ui::AboutDialog about(&main);
-    ok = Save(&about, folder + QStringLiteral("/about-%1.png")
-                                   .arg(QString::fromLatin1(language.tag).toLower())) &&
-         ok;
+    ok = Save(&about, path("about")) && ok;
+    main.hide();
+
+    ui::ConverterApp queueApp({});
+    ui::MainDialog queued(&queueApp);
+    queued.resize(560, 10);
+    queued.show();
+    QApplication::processEvents();
+    queued.FilesDropped(queue);
+    ok = Save(&queued, path("queue")) && ok;
   }
   return ok ? 0 : 1;
 }
