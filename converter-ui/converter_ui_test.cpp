@@ -305,9 +305,16 @@ class ConverterUiTest : public QObject {
   }
 
   // Regression: during a conversion the close box and the clicks on enabled
-  // looking controls were dropped without a sign.
-  void theCloseBoxDuringAConversionAsksThenStopsItAndCloses() {
-    const QString output = Path("closed.avi");
+  // looking controls were dropped without a sign. The close box asks now:
+  // Yes stops the run as Esc does and closes, No lets it finish.
+  void theCloseBoxDuringAConversionAsks_data() {
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("yes: stopped and closed") << true;
+    QTest::newRow("no: finished") << false;
+  }
+  void theCloseBoxDuringAConversionAsks() {
+    QFETCH(bool, stop);
+    const QString output = Path(stop ? "closed.avi" : "kept-running.avi");
     ConverterApp app({});
     MainDialog dialog(&app);
     dialog.show();
@@ -323,37 +330,21 @@ class ConverterUiTest : public QObject {
     });
     QStringList boxes;
     {
-      auto answer = CloseEveryBox(&boxes, QMessageBox::Yes);
+      auto answer = CloseEveryBox(&boxes, stop ? QMessageBox::Yes : QMessageBox::No);
       dialog.StartConversion();
     }
     QVERIFY(controlsDisabled);
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes.first().contains("Stop it and close?"), qPrintable(boxes.first()));
-    QVERIFY(!QFile::exists(output));
+    QCOMPARE(QFile::exists(output), !stop);
     QVERIFY(!TemporaryFilesLeft());
-    QVERIFY(!dialog.isVisible());
-    QCOMPARE(dialog.result(), int{QDialog::Rejected});
-  }
-
-  void theCloseBoxAnsweredNoLetsTheConversionFinish() {
-    const QString output = Path("kept-running.avi");
-    ConverterApp app({});
-    MainDialog dialog(&app);
-    dialog.show();
-    ChooseMode(&dialog, 0);
-    TypeAndLeave(dialog.inputEdit(), board_);
-    TypeAndLeave(dialog.outputEdit(), output);
-    QTimer::singleShot(0, [&] { dialog.close(); });
-    QStringList boxes;
-    {
-      auto answer = CloseEveryBox(&boxes, QMessageBox::No);
-      dialog.StartConversion();
+    QCOMPARE(dialog.isVisible(), !stop);
+    if (stop) {
+      QCOMPARE(dialog.result(), int{QDialog::Rejected});
+    } else {
+      QVERIFY(dialog.startButton()->isEnabled());
+      QVERIFY(dialog.inputEdit()->isEnabled());
     }
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY(QFile::exists(output));
-    QVERIFY(dialog.isVisible());
-    QVERIFY(dialog.startButton()->isEnabled());
-    QVERIFY(dialog.inputEdit()->isEnabled());
   }
 
   // Regression: the input gate of a running conversion swallowed the clicks
