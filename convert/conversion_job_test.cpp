@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "convert/clip_checker.h"
 #include "fixture/clip.h"
 #include "fixture/riff_builder.h"
 #include "fixture/shell.h"
@@ -288,6 +289,27 @@ TEST_F(ConversionJobTest, AnInputIsReplacedOnlyWhenThatWasAsked) {
   EXPECT_EQ(folder.error, EISDIR);
   EXPECT_EQ(InputError(Path("folder")), EISDIR);
   EXPECT_EQ(InputError(Path("clip.avi")), 0);
+}
+
+// Found by fuzzing: a clip whose first movie list sat inside a list of
+// another type, in the second of several forms. The end of that movie list
+// was kept open for the later forms, so the end of the list around it closed
+// the movie list instead, and every later chunk went into the outer list,
+// where no reader looks: the repair said it kept 3 frames, and the check of
+// its output found none.
+TEST_F(ConversionJobTest, AMovieListInsideAnotherListIsCopiedAsAnyList) {
+  const std::string input =
+      std::string(CLIPMILL_SOURCE_DIR) + "/convert/testdata/movie-list-inside-another-list.avi";
+  ConversionJob job(&host_, &progress_);
+  const JobResult result = job.Execute(input, Path("repaired.avi"), kRepairMode.number());
+  ASSERT_EQ(result.outcome, JobOutcome::kRecovered);
+  ClipChecker checker(nullptr);
+  const ClipCheck check = checker.Check(Path("repaired.avi"));
+  EXPECT_TRUE(check.isRiff);
+  EXPECT_FALSE(check.recovery.StructureDamaged());
+  EXPECT_EQ(check.indexWrong, 0);
+  EXPECT_GE(check.recovery.framesFound, result.recovery.framesFound);
+  EXPECT_GT(result.recovery.framesFound, 0);
 }
 
 // Replacing a file keeps its permission bits.

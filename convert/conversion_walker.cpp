@@ -147,10 +147,10 @@ bool ConversionWalker::IsFormMovie(const ChunkRecord& chunk, const ChunkRecord* 
   return chunk.IsListOf(FourCC("movi")) && parent != nullptr && parent->IsRiff();
 }
 
-bool ConversionWalker::IsJoined(const ChunkRecord& chunk) const {
+bool ConversionWalker::IsJoined(const ChunkRecord& chunk, const ChunkRecord* parent) const {
   if (!layout_.joinForms) return false;
   if (chunk.IsRiff()) return formCount() > 1 || chunk.dataOffset != firstFormData_;
-  if (chunk.IsListOf(FourCC("movi"))) return chunk.dataOffset != firstMovieData_;
+  if (IsFormMovie(chunk, parent)) return chunk.dataOffset != firstMovieData_;
   return chunk.ckid == FourCC("idx1");
 }
 
@@ -164,10 +164,10 @@ int ConversionWalker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, rif
 
   const FourCC id = chunk.ckid;
   if (layout_.joinForms && chunk.IsRiff() && formCount() == 1) firstFormData_ = chunk.dataOffset;
-  if (layout_.joinForms && chunk.IsListOf(FourCC("movi")) && firstMovieData_ < 0) {
+  if (layout_.joinForms && IsFormMovie(chunk, parent) && firstMovieData_ < 0) {
     firstMovieData_ = chunk.dataOffset;
   }
-  if (IsJoined(chunk)) {
+  if (IsJoined(chunk, parent)) {
     // The input's later forms, their movie lists and its "idx1" melt into
     // the output's own forms.
   } else if (chunk.HoldsChildren()) {
@@ -218,8 +218,9 @@ int ConversionWalker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, rif
 
 int ConversionWalker::AfterChunk(const ChunkRecord& chunk, const ChunkRecord* parent,
                                  riff::RiffFile& file) {
-  const bool joined =
-      IsJoined(chunk) || (layout_.joinForms && (chunk.IsRiff() || chunk.IsListOf(FourCC("movi"))));
+  // The output's form and its movie list stay open for the later forms.
+  const bool joined = IsJoined(chunk, parent) ||
+                      (layout_.joinForms && (chunk.IsRiff() || IsFormMovie(chunk, parent)));
   if (!IsInputIndex(chunk) && !joined) {
     // A damaged input may have lost its index (or never had one, when the
     // capture died): the form still gets one, so that players can seek.

@@ -105,9 +105,9 @@ class ConversionWalker : public riff::RiffWalker, public JpegSegmentWalker {
   // A form's own movie list (one inside another list is no writer's, and
   // is copied as any list).
   static bool IsFormMovie(const riff::ChunkRecord& chunk, const riff::ChunkRecord* parent);
-  // The input's later forms, their movie lists and its "idx1", which have
-  // no chunk of their own in a joined output.
-  bool IsJoined(const riff::ChunkRecord& chunk) const;
+  // The input's later forms, their own movie lists and its "idx1", which
+  // have no chunk of their own in a joined output.
+  bool IsJoined(const riff::ChunkRecord& chunk, const riff::ChunkRecord* parent) const;
 
   riff::ProgressTracker progress_;
   FieldMode fieldMode_ = FieldMode::kToStandard;
