@@ -147,7 +147,7 @@ void ConversionJob::Run(const std::string& input, const std::string& output, con
       break;
     }
   }
-  if (allowed) RunConversion(input, output, mode);
+  if (allowed) RunConversion(input, output, mode, inPlace);
 }
 
 int ConversionJob::CheckBoardInput(const std::string& input) {
@@ -189,11 +189,10 @@ int ConversionJob::CheckInput(const std::string& input, bool writesBoardFlavour)
 }
 
 void ConversionJob::RunConversion(const std::string& input, const std::string& output,
-                                  const ModeInfo& mode) {
-  // An output that is the input itself (in place) may only replace it as
-  // the conversion read it.
-  std::optional<FileState> inputBefore = StateOf(input);
-  if (!SameFile(inputBefore, StateOf(output))) inputBefore.reset();
+                                  const ModeInfo& mode, bool inPlace) {
+  // In place, the input is replaced only as the conversion read it.
+  const std::optional<FileState> inputBefore =
+      inPlace ? StateOf(input) : std::optional<FileState>();
   platform::OutputFile out(output);
   if (!out.Create()) return Fail(JobFailure::kCannotCreateOutput, out.error());
   host_->SetWaitCursor(true);

@@ -116,7 +116,8 @@ class ConversionJob {
  private:
   void Run(const std::string& input, const std::string& output, const ModeInfo& mode, bool inPlace);
   int CheckInput(const std::string& input, bool writesBoardFlavour);
-  void RunConversion(const std::string& input, const std::string& output, const ModeInfo& mode);
+  void RunConversion(const std::string& input, const std::string& output, const ModeInfo& mode,
+                     bool inPlace);
   void RunMap(const std::string& input, const std::string& output);
   std::string Message(int id, const std::string& name);
   void Refuse(JobFailure failure);
