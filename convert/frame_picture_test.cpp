@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -147,6 +148,43 @@ TEST_F(FramePictureTest, AFrameOverTheReadersLimitIsNotDecoded) {
     EXPECT_EQ(picture.rgb, c.shown ? whole.rgb : std::vector<uint8_t>())
         << c.size << " " << c.missing;
   }
+}
+
+// Garbage between the movie list's start and the first frame is searched
+// through, but only as far as the reach: a huge damaged file costs no more
+// than its first kFirstFrameReach bytes.
+TEST_F(FramePictureTest, TheFirstFrameIsLookedForOnlyWithinTheReach) {
+  fixture::ClipSpec spec;
+  spec.width = 32;
+  spec.frameHeight = 32;
+  spec.frames = 1;
+  fixture::Bytes clip = fixture::Serialize(fixture::MotionJpegClip(spec));
+  const std::string movi = "movi";
+  const auto moviAt = std::search(clip.begin(), clip.end(), movi.begin(), movi.end());
+  ASSERT_NE(moviAt, clip.end());
+  const size_t garbageAt = static_cast<size_t>(moviAt - clip.begin()) + 4;
+  constexpr uint32_t kGarbage = 100000;
+  fixture::Bytes garbage(kGarbage);
+  uint32_t state = 12345;
+  for (uint8_t& byte : garbage) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<uint8_t>(state >> 24);
+  }
+  garbage[0] = 0x01;  // no chunk name
+  clip.insert(clip.begin() + static_cast<std::ptrdiff_t>(garbageAt), garbage.begin(),
+              garbage.end());
+  for (const size_t sizeAt : {size_t{4}, garbageAt - 8}) {
+    uint32_t size = 0;
+    for (int i = 3; i >= 0; --i) size = (size << 8) | clip[sizeAt + size_t(i)];
+    size += kGarbage;
+    for (size_t i = 0; i < 4; ++i) clip[sizeAt + i] = static_cast<uint8_t>(size >> (8 * i));
+  }
+  const std::string name = dir_ + "/garbage.avi";
+  fixture::WriteFile(name, clip);
+  EXPECT_FALSE(FirstFramePicture(name).IsNull());
+  EXPECT_FALSE(ReadFirstFrame(name).empty());
+  EXPECT_TRUE(FirstFramePicture(name, kGarbage).IsNull());
+  EXPECT_TRUE(ReadFirstFrame(name, kGarbage).empty());
 }
 
 TEST(FramePicture, OneImageIsShownAsItIs) {

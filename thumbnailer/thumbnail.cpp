@@ -44,6 +44,9 @@ std::vector<std::vector<Tap>> AreaTaps(int from, int to) {
   return taps;
 }
 
+// Thumbnails are small and cached: speed counts more than the last bytes.
+constexpr int kPngCompressionLevel = 3;
+
 // Libpng's errors end the write through a jump back into WritePng; warnings
 // are of no use to anyone here.
 void OnPngWarning(png_structp /*png*/, png_const_charp /*message*/) {}
@@ -59,6 +62,7 @@ bool WritePng(std::FILE* out, const Picture& picture) {
     return false;
   }
   png_init_io(png, out);
+  png_set_compression_level(png, kPngCompressionLevel);
   png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
                static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
