@@ -35,6 +35,13 @@ void OnError(j_common_ptr info) {
 }
 void OnMessage(j_common_ptr /*info*/) {}
 
+// Ends a progressive decode that goes past kMaxScans scans: a small hostile
+// file can hold thousands, each a pass over the whole picture.
+void OnProgress(j_common_ptr info) {
+  auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+  if (decompress->input_scan_number > kMaxScans) OnError(info);
+}
+
 // Only plain data lives in this frame between setjmp and a jump back to it;
 // the picture is owned by the caller.
 bool DecodeInto(const uint8_t* data, size_t size, Picture* picture, size_t* used) {
@@ -43,7 +50,10 @@ bool DecodeInto(const uint8_t* data, size_t size, Picture* picture, size_t* used
   info.err = jpeg_std_error(&errors.base);
   errors.base.error_exit = OnError;
   errors.base.output_message = OnMessage;
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = OnProgress;
   jpeg_create_decompress(&info);
+  info.progress = &progress;
   if (setjmp(errors.jump) != 0) {
     jpeg_destroy_decompress(&info);
     return false;
@@ -51,7 +61,8 @@ bool DecodeInto(const uint8_t* data, size_t size, Picture* picture, size_t* used
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width == 0 ||
       info.image_height == 0 || info.image_width > static_cast<unsigned>(kMaxSide) ||
-      info.image_height > static_cast<unsigned>(kMaxSide)) {
+      info.image_height > static_cast<unsigned>(kMaxSide) ||
+      int64_t{info.image_width} * info.image_height > kMaxPixels) {
     jpeg_destroy_decompress(&info);
     return false;
   }

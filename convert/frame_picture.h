@@ -12,8 +12,10 @@
 //
 // Plain functions, no toolkit; safe to call from any thread. Sizes are
 // checked before anything is allocated: a frame chunk over the chunk
-// reader's limit (riff::ChunkBuffer::kLargestLoad) or a picture over
-// kMaxSide pixels a side is not decoded. The desktop program paints the
+// reader's limit (riff::ChunkBuffer::kLargestLoad), an image over kMaxSide
+// pixels a side or kMaxPixels in all, or one of more than kMaxScans
+// progressive scans (each scan is a pass over the whole image) is not
+// decoded. The desktop program paints the
 // picture; nothing here owns anything beyond the values it returns.
 #pragma once
 
@@ -32,6 +34,11 @@ struct Picture {
 };
 
 constexpr int kMaxSide = 8192;
+// 4096 x 4096: a field of a 4K frame fits many times over; two fields and
+// their woven picture then hold at most 200 MB.
+constexpr int64_t kMaxPixels = int64_t{1} << 24;
+// Encoders write about ten scans; a few hundred already take seconds.
+constexpr int kMaxScans = 100;
 // How far into a file its first frame is looked for. A clip's first frame
 // starts within a few MiB (headers, padding, a first audio chunk), and a
 // frame is at most riff::ChunkBuffer::kLargestLoad bytes.

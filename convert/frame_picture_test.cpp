@@ -199,5 +199,43 @@ TEST(FramePicture, OneImageIsShownAsItIs) {
   EXPECT_EQ(picture.rgb, Decode(jpeg).rgb);
 }
 
+// What a hostile image claims is checked before its cost is paid: a picture
+// of 8000 x 8000 pixels (192 MB) in a few hundred bytes, and a progressive
+// image whose last scan repeats until it is hundreds of passes over the
+// picture.
+TEST(FramePicture, AnImageThatWouldCostTooMuchIsNotDecoded) {
+  fixture::FieldImage field;
+  field.width = 16;
+  field.height = 16;
+  field.progressive = true;
+  const fixture::Bytes jpeg = fixture::EncodeField(field);
+  ASSERT_FALSE(Decode(jpeg).IsNull());
+
+  fixture::Bytes huge = jpeg;
+  const uint8_t sof2[] = {0xFF, 0xC2};
+  const auto sof = std::search(huge.begin(), huge.end(), sof2, sof2 + 2);
+  ASSERT_NE(sof, huge.end());
+  for (int i : {5, 7}) {  // height, then width, after the length and precision
+    sof[i] = 8000 >> 8;
+    sof[i + 1] = 8000 & 0xFF;
+  }
+  size_t used = 0;
+  EXPECT_TRUE(DecodeJpeg(huge.data(), huge.size(), &used).IsNull());
+
+  // The last scan runs from its SOS marker to the EOI.
+  const uint8_t sos[] = {0xFF, 0xDA};
+  auto last = jpeg.end();
+  for (auto at = jpeg.begin(); (at = std::search(at, jpeg.end(), sos, sos + 2)) != jpeg.end();
+       ++at) {
+    last = at;
+  }
+  ASSERT_NE(last, jpeg.end());
+  fixture::Bytes scans(jpeg.begin(), jpeg.end() - 2);
+  for (int i = 0; i < kMaxScans; ++i) scans.insert(scans.end(), last, jpeg.end() - 2);
+  scans.push_back(0xFF);
+  scans.push_back(0xD9);
+  EXPECT_TRUE(DecodeJpeg(scans.data(), scans.size(), &used).IsNull());
+}
+
 }  // namespace
 }  // namespace convert
