@@ -6,9 +6,9 @@
 namespace ui {
 namespace {
 
-// The toolkit's own options, without their leading '-' (the toolkit takes
-// "--name" as "-name" too): those that take the next argument as their
-// value, those that stand alone, and those written "-name=VALUE".
+// The toolkit's options that take the next argument as their value, without
+// their leading '-' (the toolkit takes "--name" as "-name" too): that value
+// is never read as --help or as a name.
 constexpr std::string_view kToolkitOptionsWithValue[] = {"platform",
                                                          "platformpluginpath",
                                                          "platformtheme",
@@ -26,10 +26,6 @@ constexpr std::string_view kToolkitOptionsWithValue[] = {"platform",
                                                          "stylesheet",
                                                          "visual",
                                                          "cmap"};
-constexpr std::string_view kToolkitFlags[] = {"reverse", "widgetcount", "nograb",
-                                              "dograb",  "sync",        "testability"};
-constexpr std::string_view kToolkitOptionsWithEquals[] = {
-    "style=", "stylesheet=", "qmljsdebugger="};
 
 template <size_t N>
 bool Contains(const std::string_view (&table)[N], std::string_view name) {
@@ -44,8 +40,9 @@ const char kCommandLineUsage[] =
     "\n"
     "Opens the converter's window with INPUT and OUTPUT in its fields. -- ends the\n"
     "options: an INPUT or OUTPUT after it may begin with '-'. The toolkit's own\n"
-    "options, such as -platform NAME and -style NAME, are taken too.\n"
-    "Exit status: 0 when the window is closed, 2 usage error.\n";
+    "options, such as -platform NAME and -style NAME, are taken too; any other\n"
+    "argument beginning with '-' or '/' is ignored but takes a file name's place.\n"
+    "Exit status: 0 when the window is closed.\n";
 
 CommandLine ReadCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
@@ -55,8 +52,8 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
       line.toolkitCount = i;
       return line;
     }
-    if (arg == "--help" || arg == "-h") return {CommandLine::Action::kHelp, "", 0};
-    if (arg == "--version") return {CommandLine::Action::kVersion, "", 0};
+    if (arg == "--help" || arg == "-h") return {CommandLine::Action::kHelp, 0};
+    if (arg == "--version") return {CommandLine::Action::kVersion, 0};
     if (arg.size() < 2 || arg[0] != '-') continue;  // a name, or "-"
     std::string_view name(arg);
     name.remove_prefix(name.starts_with("--") ? 2 : 1);
@@ -64,12 +61,8 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
       ++i;  // its value, whatever it looks like
       continue;
     }
-    if (Contains(kToolkitFlags, name)) continue;
-    const size_t equals = name.find('=');
-    if (equals != std::string_view::npos &&
-        Contains(kToolkitOptionsWithEquals, name.substr(0, equals + 1)))
-      continue;
-    return {CommandLine::Action::kUsageError, "unknown option '" + arg + "'", 0};
+    // A toolkit flag, "-name=VALUE", or a switch of the dialog's own (ignored
+    // there, but it takes a position).
   }
   line.toolkitCount = args.size();
   return line;

@@ -3,11 +3,11 @@
 //
 //   clipmill [OPTIONS] [--] [INPUT [OUTPUT]]
 //
-// File names and "/x" switches pass on to the main dialog, which places them
-// (MainDialog: a switch is ignored but takes a position); the toolkit's own
-// options (-platform NAME, -style NAME, ...) pass on to the toolkit, which
-// takes them out. Any other argument beginning with '-' is a usage error.
-// "--" ends the options: what follows it is for the dialog alone.
+// The toolkit's own options (-platform NAME, -style NAME, ...) pass on to the
+// toolkit, which takes them out; file names and "-x" or "/x" switches pass on
+// to the main dialog, which places them (a switch is ignored but takes a
+// position), as the program has always taken them. "--" ends the options:
+// what follows it is for the dialog alone.
 #pragma once
 
 #include <string>
@@ -19,9 +19,8 @@ namespace ui {
 extern const char kCommandLineUsage[];
 
 struct CommandLine {
-  enum class Action { kRun, kHelp, kVersion, kUsageError };
+  enum class Action { kRun, kHelp, kVersion };
   Action action = Action::kRun;
-  std::string message;  // kUsageError: what is wrong, in one line
   // kRun: how many arguments (after the program's name) go to the toolkit;
   // the ones after them ("--" and on) go to the dialog alone.
   size_t toolkitCount = 0;

@@ -11,7 +11,6 @@
 #include "converter-ui/command_line.h"
 #include "converter-ui/converter_app.h"
 #include "converter-ui/language_setting.h"
-#include "platform/usage_error.h"
 
 int main(int argc, char** argv) {
   // Answered before the toolkit starts: they need no display.
@@ -23,8 +22,6 @@ int main(int argc, char** argv) {
     case ui::CommandLine::Action::kVersion:
       std::fputs(CLIPMILL_VERSION_LINE("clipmill"), stdout);
       return 0;
-    case ui::CommandLine::Action::kUsageError:
-      return platform::UsageError("clipmill", line.message);
     case ui::CommandLine::Action::kRun:
       break;
   }

@@ -53,8 +53,6 @@ for name in "${!program[@]}"; do
   expect "$name" 0 "$name (clipmill) $version" --version
 done
 expect clipmill 0 "usage: clipmill [--] [INPUT [OUTPUT]]" --help
-expect clipmill 2 "clipmill: unknown option '--bogus'" --bogus in.avi
-expect clipmill 2 "clipmill: unknown option '-x'" -platform offscreen -x
 expect kovoreg 0 "usage: kovoreg query KEY [/v NAME | /ve]" --help
 expect kovoreg 0 "usage: kovoreg query KEY [/v NAME | /ve]" query --help
 expect kovoreg 2 "kovoreg: no command given"
@@ -70,5 +68,7 @@ expect veskdd-demo 0 "usage: veskdd-demo [--codec] [--] OUT.png" --help
 expect veskdd-demo 2 "veskdd-demo: OUT.png missing" --codec
 expect veskdd-demo 2 "veskdd-demo: unknown option '--bogus'" --bogus out.png
 expect veskdd-demo 2 "veskdd-demo: unexpected argument 'b.png'" a.png b.png
+expect clipmill-thumbnailer 0 "usage: clipmill-thumbnailer [-s SIZE] INPUT OUTPUT" --help
+expect clipmill-thumbnailer 2 "clipmill-thumbnailer: unknown option '--bogus'" --bogus a.avi b.png
 
 [ "$failures" -eq 0 ]

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "clipmill_version.h"
+#include "platform/usage_error.h"
 #include "thumbnailer/thumbnail.h"
 
 namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 constexpr char kProgramName[] = "clipmill-thumbnailer";
 
 constexpr char kUsage[] =
@@ -33,9 +33,7 @@ constexpr char kUsage[] =
     "2 usage error.\n";
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgramName,
-               message.c_str(), kProgramName);
-  return kExitUsage;
+  return platform::UsageError(kProgramName, message);
 }
 
 // SIZE as a number of pixels, or 0 when it is not one in range.
