@@ -217,4 +217,77 @@ FileDetails DescribeFile(const std::string& name, int base) {
   return details;
 }
 
+namespace {
+
+StreamFigures Figures(const StreamRecord& stream) {
+  StreamFigures figures;
+  const AVIStreamHeader h = stream.Header();
+  figures.present = true;
+  figures.handler = Readable(h.fccHandler);
+  figures.initialFrames = h.dwInitialFrames;
+  figures.seconds = Seconds(h);
+  figures.rate = Rate(h);
+  figures.suggestedBuffer = h.dwSuggestedBufferSize;
+  if (h.fccType == FourCC("vids")) {
+    figures.width = int64_t{h.right} - h.left;
+    figures.height = int64_t{h.bottom} - h.top;
+    uint8_t info[16] = {};
+    for (size_t i = 0; i < sizeof info && i < stream.FormatSize(); ++i) info[i] = stream.Format()[i];
+    figures.bitCount = platform::ReadLE16(info + 14);
+  } else {
+    const WaveFormat format = WaveFormat::Decode(stream.Format(), stream.FormatSize());
+    figures.channels = format.nChannels;
+    figures.samplesPerSecond = format.nSamplesPerSec;
+    figures.bitsPerSample = format.wBitsPerSample;
+  }
+  return figures;
+}
+
+}  // namespace
+
+FileFigures ReadFigures(const std::string& name) {
+  FileFigures figures;
+  AviHeaderReader reader;
+  if (!Exists(name)) return figures;
+  reader.Read(name);
+  const uint32_t needed = AviHeaderReader::kHasMainHeader | AviHeaderReader::kHeadersComplete;
+  if ((reader.readerFlags & needed) != needed) return figures;
+  if (reader.readerFlags & AviHeaderReader::kIsAvi) {
+    const riff::MainAVIHeader& m = reader.mainHeader;
+    figures.kind = FileFigures::Kind::kAvi;
+    figures.frames = reader.TotalFrames();
+    figures.initialFrames = m.dwInitialFrames;
+    figures.width = m.dwWidth;
+    figures.height = m.dwHeight;
+    figures.suggestedBuffer = m.dwSuggestedBufferSize;
+    // The length as the summary line gives it: the last video stream's.
+    for (size_t i = 0; i < reader.StreamCount(); ++i) {
+      const StreamRecord& stream = reader.Stream(i);
+      if (!stream.IsComplete()) continue;
+      const AVIStreamHeader h = stream.Header();
+      if (h.fccType == FourCC("vids")) {
+        figures.streams.push_back("video");
+        figures.seconds = Seconds(h);
+        figures.rate = Rate(h);
+      } else if (h.fccType == FourCC("auds")) {
+        figures.streams.push_back("audio");
+      } else {
+        figures.streams.push_back(Readable(h.fccType));
+      }
+    }
+    if (figures.frames != m.dwTotalFrames && figures.rate > 0) {
+      figures.seconds = static_cast<double>(figures.frames) / figures.rate;
+    }
+    if (const StreamRecord* video = reader.VideoStream()) figures.video = Figures(*video);
+    if (const StreamRecord* audio = reader.AudioStream()) figures.audio = Figures(*audio);
+    return figures;
+  }
+  if (!(reader.readerFlags & AviHeaderReader::kIsWave) || reader.StreamCount() == 0) return figures;
+  figures.kind = FileFigures::Kind::kWave;
+  figures.streams.push_back("audio");
+  figures.audio = Figures(reader.Stream(0));
+  figures.seconds = figures.audio.seconds;
+  return figures;
+}
+
 }  // namespace texts
