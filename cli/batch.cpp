@@ -112,8 +112,7 @@ void BatchRunner::Work() {
   allDone_.notify_all();
 }
 
-void BatchRunner::Report(size_t index, const convert::JobResult& result,
-                         const FileReport& report) {
+void BatchRunner::Report(size_t index, const convert::JobResult& result, const FileReport& report) {
   const std::string& input = request_.inputs[index];
   const std::string& output = request_.inPlace ? input : outputs_[index];
   if (request_.json) {

@@ -35,7 +35,7 @@ struct BatchRequest {
   std::string outputDir;
   unsigned jobs = 0;  // conversions at once; 0 for one per processor
   int languageBase = 0;
-  std::optional<bool> answer;  // --yes or --no
+  std::optional<bool> answer;       // --yes or --no
   std::string command = "convert";  // the JSON's "command": convert, map or repair
   bool json = false;                // --json
   bool quiet = false;               // --quiet: no progress, no line for a file done in full

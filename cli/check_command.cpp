@@ -91,7 +91,8 @@ bool CheckOne(const std::string& input, const Options& options) {
   }
   std::string text = line + "\n";
   if (options.verbose) {
-    if (!check.hasIndex) text += "  " + std::string(texts::LoadString(texts::kNoIndex + base)) + "\n";
+    if (!check.hasIndex)
+      text += "  " + std::string(texts::LoadString(texts::kNoIndex + base)) + "\n";
     for (const riff::WalkRecovery::SkippedRange& range : recovery.skipped) {
       text += "  " +
               texts::FillNumbers(texts::kSkippedRange, base, "",

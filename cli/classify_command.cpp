@@ -26,20 +26,29 @@ std::string WordText(uint16_t word) {
 
 const char* FlavourName(uint16_t word) {
   switch (word & FlavourClassifier::kFlavourMask) {
-    case FlavourClassifier::kFlavourQx62: return "qx62";
-    case FlavourClassifier::kFlavourQx63: return "qx63";
-    case FlavourClassifier::kFlavourOther: return "other";
-    case FlavourClassifier::kFlavourWave: return "wave";
-    default: return "none";
+    case FlavourClassifier::kFlavourQx62:
+      return "qx62";
+    case FlavourClassifier::kFlavourQx63:
+      return "qx63";
+    case FlavourClassifier::kFlavourOther:
+      return "other";
+    case FlavourClassifier::kFlavourWave:
+      return "wave";
+    default:
+      return "none";
   }
 }
 
 const char* CodecName(uint16_t word) {
   switch (word & FlavourClassifier::kCodecMask) {
-    case FlavourClassifier::kCodecJpeg: return "jpeg";
-    case FlavourClassifier::kCodecMjpg: return "mjpg";
-    case 0: return "none";
-    default: return "other";
+    case FlavourClassifier::kCodecJpeg:
+      return "jpeg";
+    case FlavourClassifier::kCodecMjpg:
+      return "mjpg";
+    case 0:
+      return "none";
+    default:
+      return "other";
   }
 }
 
@@ -63,8 +72,9 @@ int RunClassify(std::vector<std::string> args) {
     if (const int error = convert::InputError(input)) {
       const std::string line = texts::CannotOpenLine(input, error, options.languageBase);
       if (options.json) {
-        PrintJsonLine(json.String("code", "cannot-open-input").Number("error", error).String(
-            "message", line));
+        PrintJsonLine(json.String("code", "cannot-open-input")
+                          .Number("error", error)
+                          .String("message", line));
       } else {
         PrintMessage(line);
       }

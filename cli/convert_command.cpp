@@ -54,8 +54,9 @@ int RunConversion(const convert::ModeInfo& mode, std::vector<std::string> names,
     }
     if (names[1] == kStandardOutputName) {
       return UsageError(
-          command + " cannot write to standard output ('-'): it goes back to fix what it wrote; "
-                  "name a file",
+          command +
+              " cannot write to standard output ('-'): it goes back to fix what it wrote; "
+              "name a file",
           command);
     }
     request.output = names[1];

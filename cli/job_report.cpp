@@ -17,21 +17,36 @@ std::string EndedEarlyText(const convert::JobResult& result, bool mapCommand) {
 const char* FailureCode(convert::JobFailure failure) {
   using convert::JobFailure;
   switch (failure) {
-    case JobFailure::kNone: return "ok";
-    case JobFailure::kNotReadable: return "not-avi-or-wave";
-    case JobFailure::kAlreadyBoardFlavour: return "already-board-flavour";
-    case JobFailure::kNoMotionJpeg: return "no-motion-jpeg";
-    case JobFailure::kOutputIsInput: return "output-is-input";
-    case JobFailure::kMapOverInput: return "map-over-input";
-    case JobFailure::kUnusableDestination: return "unusable-output";
-    case JobFailure::kCannotOpenInput: return "cannot-open-input";
-    case JobFailure::kOutOfMemory: return "out-of-memory";
-    case JobFailure::kCannotCreateOutput: return "cannot-create-output";
-    case JobFailure::kCannotWriteOutput: return "cannot-write-output";
-    case JobFailure::kCannotCommit: return "cannot-commit-output";
-    case JobFailure::kInputChanged: return "input-changed";
-    case JobFailure::kInputRefused: return "input-refused";
-    case JobFailure::kNoFrames: return "no-frames";
+    case JobFailure::kNone:
+      return "ok";
+    case JobFailure::kNotReadable:
+      return "not-avi-or-wave";
+    case JobFailure::kAlreadyBoardFlavour:
+      return "already-board-flavour";
+    case JobFailure::kNoMotionJpeg:
+      return "no-motion-jpeg";
+    case JobFailure::kOutputIsInput:
+      return "output-is-input";
+    case JobFailure::kMapOverInput:
+      return "map-over-input";
+    case JobFailure::kUnusableDestination:
+      return "unusable-output";
+    case JobFailure::kCannotOpenInput:
+      return "cannot-open-input";
+    case JobFailure::kOutOfMemory:
+      return "out-of-memory";
+    case JobFailure::kCannotCreateOutput:
+      return "cannot-create-output";
+    case JobFailure::kCannotWriteOutput:
+      return "cannot-write-output";
+    case JobFailure::kCannotCommit:
+      return "cannot-commit-output";
+    case JobFailure::kInputChanged:
+      return "input-changed";
+    case JobFailure::kInputRefused:
+      return "input-refused";
+    case JobFailure::kNoFrames:
+      return "no-frames";
   }
   return "failed";
 }

@@ -22,9 +22,9 @@ struct ReportStyle {
 };
 
 struct FileReport {
-  std::string line;       // what to print about the file; empty for nothing
-  std::string message;    // what the file's JSON says: the line, or for a file
-                          // converted in full what a batch prints
+  std::string line;         // what to print about the file; empty for nothing
+  std::string message;      // what the file's JSON says: the line, or for a file
+                            // converted in full what a batch prints
   const char* result = "";  // the JSON "result": done, cut-off, recovered, declined, refused,
                             // failed, cancelled
   const char* code = "";    // the JSON "code": the cause (FailureCode), or the result's own

@@ -45,33 +45,79 @@ namespace {
 // The ASCII of the letters and marks that the German and French texts use.
 const char* Transliterated(uint32_t code) {
   switch (code) {
-    case 0xC4: return "Ae";
-    case 0xD6: return "Oe";
-    case 0xDC: return "Ue";
-    case 0xE4: return "ae";
-    case 0xF6: return "oe";
-    case 0xFC: return "ue";
-    case 0xDF: return "ss";
-    case 0xC0: case 0xC2: return "A";
-    case 0xE0: case 0xE2: return "a";
-    case 0xC7: return "C";
-    case 0xE7: return "c";
-    case 0xC8: case 0xC9: case 0xCA: case 0xCB: return "E";
-    case 0xE8: case 0xE9: case 0xEA: case 0xEB: return "e";
-    case 0xCE: case 0xCF: return "I";
-    case 0xEE: case 0xEF: return "i";
-    case 0xD4: return "O";
-    case 0xF4: return "o";
-    case 0xD9: case 0xDB: return "U";
-    case 0xF9: case 0xFB: return "u";
-    case 0x152: return "OE";
-    case 0x153: return "oe";
-    case 0xAB: case 0xBB: case 0x201C: case 0x201D: case 0x201E: return "\"";
-    case 0x2018: case 0x2019: return "'";
-    case 0x2013: case 0x2014: return "-";
-    case 0x2026: return "...";
-    case 0xA0: case 0x202F: return " ";
-    default: return "?";
+    case 0xC4:
+      return "Ae";
+    case 0xD6:
+      return "Oe";
+    case 0xDC:
+      return "Ue";
+    case 0xE4:
+      return "ae";
+    case 0xF6:
+      return "oe";
+    case 0xFC:
+      return "ue";
+    case 0xDF:
+      return "ss";
+    case 0xC0:
+    case 0xC2:
+      return "A";
+    case 0xE0:
+    case 0xE2:
+      return "a";
+    case 0xC7:
+      return "C";
+    case 0xE7:
+      return "c";
+    case 0xC8:
+    case 0xC9:
+    case 0xCA:
+    case 0xCB:
+      return "E";
+    case 0xE8:
+    case 0xE9:
+    case 0xEA:
+    case 0xEB:
+      return "e";
+    case 0xCE:
+    case 0xCF:
+      return "I";
+    case 0xEE:
+    case 0xEF:
+      return "i";
+    case 0xD4:
+      return "O";
+    case 0xF4:
+      return "o";
+    case 0xD9:
+    case 0xDB:
+      return "U";
+    case 0xF9:
+    case 0xFB:
+      return "u";
+    case 0x152:
+      return "OE";
+    case 0x153:
+      return "oe";
+    case 0xAB:
+    case 0xBB:
+    case 0x201C:
+    case 0x201D:
+    case 0x201E:
+      return "\"";
+    case 0x2018:
+    case 0x2019:
+      return "'";
+    case 0x2013:
+    case 0x2014:
+      return "-";
+    case 0x2026:
+      return "...";
+    case 0xA0:
+    case 0x202F:
+      return " ";
+    default:
+      return "?";
   }
 }
 
@@ -80,8 +126,8 @@ bool IsUtf8Charset(const std::string& charset) {
 }
 
 bool IsAsciiCharset(const std::string& charset) {
-  return charset.empty() || charset == "ANSI_X3.4-1968" || strcasecmp(charset.c_str(), "ASCII") == 0 ||
-         strcasecmp(charset.c_str(), "US-ASCII") == 0;
+  return charset.empty() || charset == "ANSI_X3.4-1968" ||
+         strcasecmp(charset.c_str(), "ASCII") == 0 || strcasecmp(charset.c_str(), "US-ASCII") == 0;
 }
 
 // One converter from UTF-8 to a character set, for the run of one text.
@@ -166,7 +212,7 @@ const std::string& TerminalCharset() {
     const size_t dot = name.find('.');
     if (dot == std::string::npos) return std::string();
     return name.substr(dot + 1, name.find('@') == std::string::npos ? std::string::npos
-                                                                      : name.find('@') - dot - 1);
+                                                                    : name.find('@') - dot - 1);
   }();
   return charset;
 }

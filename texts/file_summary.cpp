@@ -232,7 +232,8 @@ StreamFigures Figures(const StreamRecord& stream) {
     figures.width = int64_t{h.right} - h.left;
     figures.height = int64_t{h.bottom} - h.top;
     uint8_t info[16] = {};
-    for (size_t i = 0; i < sizeof info && i < stream.FormatSize(); ++i) info[i] = stream.Format()[i];
+    for (size_t i = 0; i < sizeof info && i < stream.FormatSize(); ++i)
+      info[i] = stream.Format()[i];
     figures.bitCount = platform::ReadLE16(info + 14);
   } else {
     const WaveFormat format = WaveFormat::Decode(stream.Format(), stream.FormatSize());

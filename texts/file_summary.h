@@ -48,8 +48,8 @@ struct StreamFigures {
   double rate = 0;            // dwRate / dwScale: frames (or blocks) a second
   int64_t width = 0;          // video: the frame rectangle
   int64_t height = 0;
-  int64_t bitCount = 0;       // video: bits a pixel
-  int64_t channels = 0;       // audio
+  int64_t bitCount = 0;  // video: bits a pixel
+  int64_t channels = 0;  // audio
   int64_t samplesPerSecond = 0;
   int64_t bitsPerSample = 0;
   int64_t suggestedBuffer = 0;  // bytes
