@@ -38,11 +38,13 @@ struct FileResult {
 };
 
 // True when `output` names a file that exists (through a link too): what
-// --no-clobber leaves alone. Folders, streams and descriptors are left to the
-// job, which refuses or writes into them as ever.
+// --no-clobber leaves alone. Folders, streams and descriptors (a map to '-'
+// that the shell sent into a file) are left to the job, which refuses or
+// writes into them as ever.
 bool ExistingFile(const std::string& output) {
   struct stat st {};
-  return !output.empty() && stat(output.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return !output.empty() && !platform::OwnDescriptorNamed(output) &&
+         stat(output.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 class BatchRunner {

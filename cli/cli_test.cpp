@@ -631,6 +631,8 @@ TEST_F(CliTest, OptionsAndExitStatuses) {
       // A cut-off input is mapped to the end it has, with a warning and 1.
       {{"map", "cut.avi", "-"}, 1, "warning: 'cut.avi' ends early"},
       {{"map", "board.avi", "-"}, 0, "---------Map of AVI-File 'board.avi'---------\r\n"},
+      // Standard output is no existing file to keep, wherever the shell sent it.
+      {{"map", "--no-clobber", "board.avi", "-"}, 0, "Map of AVI-File 'board.avi'"},
       // -q: only errors; -v: the file's line as well.
       {{"map", "-q", "--output-dir", "maps", "board.avi", "standard.avi"}, 0, ""},
       {{"map", "-v", "board.avi", "maps/one.txt"}, 0, "mapped 'board.avi' -> 'maps/one.txt'"},
