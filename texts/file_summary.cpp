@@ -115,108 +115,6 @@ std::string FormatText(const char* format, ...) {
   return text;
 }
 
-SummaryLines SummarizeInput(const std::string& inputName, bool valid, int base) {
-  SummaryLines none;
-  none.line[1] = Text(kNoInformation, base);
-  if (!valid || inputName.empty()) return none;
-  AviHeaderReader reader;
-  reader.Read(inputName);
-  const uint32_t needed = AviHeaderReader::kHasMainHeader | AviHeaderReader::kHeadersComplete;
-  if ((reader.readerFlags & needed) != needed) return none;
-
-  SummaryLines summary;
-  if (reader.readerFlags & AviHeaderReader::kIsAvi) {
-    std::string kinds;
-    double seconds = 0;
-    double rate = 0;
-    for (size_t i = 0; i < reader.StreamCount(); ++i) {
-      const StreamRecord& stream = reader.Stream(i);
-      if (!stream.IsComplete()) continue;
-      const AVIStreamHeader h = stream.Header();
-      if (h.fccType == FourCC("auds")) {
-        kinds += kinds.empty() ? "Aud" : " + Aud";
-      } else if (h.fccType == FourCC("vids")) {
-        kinds += kinds.empty() ? "Vid" : " + Vid";
-        seconds = Seconds(h);
-        rate = Rate(h);
-      }
-    }
-    const riff::MainAVIHeader& m = reader.mainHeader;
-    // An OpenDML file counts the frames of every form; its length follows.
-    const uint32_t frames = reader.TotalFrames();
-    if (frames != m.dwTotalFrames && rate > 0) seconds = frames / rate;
-    summary.line[0] = FormatText(Text(kSummaryFrames, base), AsPrinted(frames),
-                                 AsPrinted(m.dwWidth), AsPrinted(m.dwHeight), kinds.c_str());
-    summary.line[1] = FormatText(Text(kSummaryLength, base), seconds, rate);
-    summary.line[2] =
-        FormatText(Text(kSummaryBuffer, base), AsPrinted(m.dwSuggestedBufferSize / 1024));
-    summary.detailsAvailable = reader.IsUsableAvi();
-    return summary;
-  }
-  if (!(reader.readerFlags & AviHeaderReader::kIsWave) || reader.StreamCount() == 0) return none;
-  const StreamRecord& stream = reader.Stream(0);
-  const AVIStreamHeader h = stream.Header();
-  const WaveFormat format = WaveFormat::Decode(stream.Format(), stream.FormatSize());
-  summary.line[0] =
-      FormatText(Text(kAudioInitial, base), 'W', 'A', 'V', 'E', AsPrinted(h.dwInitialFrames));
-  summary.line[1] = FormatText(Text(kAudioLength, base), Seconds(h));
-  summary.line[2] = FormatText(Text(kAudioFormat, base), ChannelsText(stream).c_str(),
-                               AsPrinted(format.nSamplesPerSec), int{format.wBitsPerSample});
-  return summary;
-}
-
-FileDetails DescribeFile(const std::string& name, int base) {
-  FileDetails details;
-  AviHeaderReader reader;
-  if (Exists(name)) reader.Read(name);
-  if (!reader.IsUsableAvi()) return details;
-  details.shown = true;
-  details.captionSuffix = " [" + name + "]";
-  const riff::MainAVIHeader& m = reader.mainHeader;
-  const StreamRecord* video = reader.VideoStream();
-  const StreamRecord* audio = reader.AudioStream();
-  std::string kinds = video ? "Video" : "";
-  if (audio) kinds += kinds.empty() ? "Audio" : " + Audio";
-  const uint32_t frames = reader.TotalFrames();
-  details.frames = FormatText(Text(kInfoFrames, base), AsPrinted(frames),
-                              AsPrinted(m.dwInitialFrames), kinds.c_str());
-  details.size = FormatText(Text(kInfoSize, base), AsPrinted(m.dwWidth), AsPrinted(m.dwHeight));
-
-  if (audio) {
-    const AVIStreamHeader a = audio->Header();
-    const WaveFormat format = WaveFormat::Decode(audio->Format(), audio->FormatSize());
-    details.hasAudio = true;
-    if (!audio->name.empty()) details.audioCaptionSuffix = " [" + audio->name + "]";
-    details.audio[0] = FormatText(CodeFormat(kAudioInitial, base).c_str(),
-                                  Readable(a.fccHandler).c_str(), AsPrinted(a.dwInitialFrames));
-    details.audio[1] = FormatText(Text(kAudioLength, base), Seconds(a));
-    details.audio[2] = FormatText(Text(kAudioFormat, base), ChannelsText(*audio).c_str(),
-                                  AsPrinted(format.nSamplesPerSec), int{format.wBitsPerSample});
-    details.audio[3] =
-        FormatText(Text(kAudioBuffer, base), AsPrinted(a.dwSuggestedBufferSize / 1024));
-    details.length = FormatText(Text(kInfoLength, base),
-                                static_cast<double>(frames) / a.dwRate * a.dwScale, Rate(a));
-  }
-  if (video) {
-    const AVIStreamHeader v = video->Header();
-    details.hasVideo = true;
-    if (!video->name.empty()) details.videoCaptionSuffix = " [" + video->name + "]";
-    details.video[0] = FormatText(CodeFormat(kVideoInitial, base).c_str(),
-                                  Readable(v.fccHandler).c_str(), AsPrinted(v.dwInitialFrames));
-    details.video[1] = FormatText(Text(kVideoLength, base), Seconds(v), Rate(v));
-    details.video[2] =
-        FormatText(Text(kVideoSize, base), static_cast<int>(int64_t{v.right} - v.left),
-                   static_cast<int>(int64_t{v.bottom} - v.top), ColourText(*video).c_str());
-    details.length = FormatText(Text(kInfoLength, base),
-                                static_cast<double>(frames) / v.dwRate * v.dwScale, Rate(v));
-    details.video[3] =
-        FormatText(Text(kVideoBuffer, base), AsPrinted(v.dwSuggestedBufferSize / 1024));
-    details.fileBuffer =
-        FormatText(Text(kInfoBuffer, base), AsPrinted(m.dwSuggestedBufferSize / 1024));
-  }
-  return details;
-}
-
 namespace {
 
 StreamFigures Figures(const StreamRecord& stream) {
@@ -289,6 +187,97 @@ FileFigures ReadFigures(const std::string& name) {
   figures.audio = Figures(reader.Stream(0));
   figures.seconds = figures.audio.seconds;
   return figures;
+}
+
+SummaryLines SummarizeInput(const std::string& inputName, bool valid, int base) {
+  SummaryLines none;
+  none.line[1] = Text(kNoInformation, base);
+  if (!valid || inputName.empty()) return none;
+  const FileFigures figures = ReadFigures(inputName);
+  SummaryLines summary;
+  // The figures are the headers' 32-bit fields, printed as the format's ints.
+  const auto printed = [](int64_t field) { return AsPrinted(static_cast<uint32_t>(field)); };
+  switch (figures.kind) {
+    case FileFigures::Kind::kNone:
+      return none;
+    case FileFigures::Kind::kAvi: {
+      std::string kinds;
+      for (const std::string& stream : figures.streams) {
+        if (stream == "video") kinds += kinds.empty() ? "Vid" : " + Vid";
+        if (stream == "audio") kinds += kinds.empty() ? "Aud" : " + Aud";
+      }
+      summary.line[0] = FormatText(Text(kSummaryFrames, base), printed(figures.frames),
+                                   printed(figures.width), printed(figures.height), kinds.c_str());
+      summary.line[1] = FormatText(Text(kSummaryLength, base), figures.seconds, figures.rate);
+      summary.line[2] =
+          FormatText(Text(kSummaryBuffer, base), printed(figures.suggestedBuffer / 1024));
+      summary.detailsAvailable = true;
+      return summary;
+    }
+    case FileFigures::Kind::kWave: {
+      const StreamFigures& audio = figures.audio;
+      summary.line[0] =
+          FormatText(Text(kAudioInitial, base), 'W', 'A', 'V', 'E', printed(audio.initialFrames));
+      summary.line[1] = FormatText(Text(kAudioLength, base), audio.seconds);
+      summary.line[2] =
+          FormatText(Text(kAudioFormat, base), audio.channels == 1 ? "Mono" : "Stereo",
+                     printed(audio.samplesPerSecond), static_cast<int>(audio.bitsPerSample));
+      return summary;
+    }
+  }
+  return none;
+}
+
+FileDetails DescribeFile(const std::string& name, int base) {
+  FileDetails details;
+  AviHeaderReader reader;
+  if (Exists(name)) reader.Read(name);
+  if (!reader.IsUsableAvi()) return details;
+  details.shown = true;
+  details.captionSuffix = " [" + name + "]";
+  const riff::MainAVIHeader& m = reader.mainHeader;
+  const StreamRecord* video = reader.VideoStream();
+  const StreamRecord* audio = reader.AudioStream();
+  std::string kinds = video ? "Video" : "";
+  if (audio) kinds += kinds.empty() ? "Audio" : " + Audio";
+  const uint32_t frames = reader.TotalFrames();
+  details.frames = FormatText(Text(kInfoFrames, base), AsPrinted(frames),
+                              AsPrinted(m.dwInitialFrames), kinds.c_str());
+  details.size = FormatText(Text(kInfoSize, base), AsPrinted(m.dwWidth), AsPrinted(m.dwHeight));
+
+  if (audio) {
+    const AVIStreamHeader a = audio->Header();
+    const WaveFormat format = WaveFormat::Decode(audio->Format(), audio->FormatSize());
+    details.hasAudio = true;
+    if (!audio->name.empty()) details.audioCaptionSuffix = " [" + audio->name + "]";
+    details.audio[0] = FormatText(CodeFormat(kAudioInitial, base).c_str(),
+                                  Readable(a.fccHandler).c_str(), AsPrinted(a.dwInitialFrames));
+    details.audio[1] = FormatText(Text(kAudioLength, base), Seconds(a));
+    details.audio[2] = FormatText(Text(kAudioFormat, base), ChannelsText(*audio).c_str(),
+                                  AsPrinted(format.nSamplesPerSec), int{format.wBitsPerSample});
+    details.audio[3] =
+        FormatText(Text(kAudioBuffer, base), AsPrinted(a.dwSuggestedBufferSize / 1024));
+    details.length = FormatText(Text(kInfoLength, base),
+                                static_cast<double>(frames) / a.dwRate * a.dwScale, Rate(a));
+  }
+  if (video) {
+    const AVIStreamHeader v = video->Header();
+    details.hasVideo = true;
+    if (!video->name.empty()) details.videoCaptionSuffix = " [" + video->name + "]";
+    details.video[0] = FormatText(CodeFormat(kVideoInitial, base).c_str(),
+                                  Readable(v.fccHandler).c_str(), AsPrinted(v.dwInitialFrames));
+    details.video[1] = FormatText(Text(kVideoLength, base), Seconds(v), Rate(v));
+    details.video[2] =
+        FormatText(Text(kVideoSize, base), static_cast<int>(int64_t{v.right} - v.left),
+                   static_cast<int>(int64_t{v.bottom} - v.top), ColourText(*video).c_str());
+    details.length = FormatText(Text(kInfoLength, base),
+                                static_cast<double>(frames) / v.dwRate * v.dwScale, Rate(v));
+    details.video[3] =
+        FormatText(Text(kVideoBuffer, base), AsPrinted(v.dwSuggestedBufferSize / 1024));
+    details.fileBuffer =
+        FormatText(Text(kInfoBuffer, base), AsPrinted(m.dwSuggestedBufferSize / 1024));
+  }
+  return details;
 }
 
 }  // namespace texts

@@ -39,7 +39,7 @@ FileDetails DescribeFile(const std::string& name, int languageBase);
 
 // The figures that the summary lines and the information dialog show, as
 // numbers, for a front end that prints them in a form of its own
-// (clipmill-cli's JSON). Read with the same reader and rules as the texts.
+// (clipmill-cli's JSON). The summary lines are made from them.
 struct StreamFigures {
   bool present = false;
   std::string handler;        // the handler code, readable (ReadableFourCC)
