@@ -620,6 +620,8 @@ TEST_F(CliTest, OptionsAndExitStatuses) {
       {{"info", "--lang", "Fre", "missing.avi"}, 1, "impossible d'ouvrir 'missing.avi'"},
       {{"classify", "--", "-dash.avi"}, 0, "0x82a9\n"},
       {{"classify", "-dash.avi"}, 2, "unknown option '-dash.avi'"},
+      // A file named as an option is reachable: after "--", --help is a name.
+      {{"info", "--", "--help"}, 1, "cannot open '--help'"},
       {{"map", "--", "-dash.avi", "-"}, 0, "Map of AVI-File '-dash.avi'"},
       // classify of several files names each; what cannot be read fails.
       {{"classify", "board.avi", "standard.avi"}, 0, "board.avi: 0x82a9\nstandard.avi: 0x82aa\n"},
