@@ -1,5 +1,7 @@
 #include "cli/batch.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -12,6 +14,7 @@
 #include "cli/cli_host.h"
 #include "cli/command.h"
 #include "cli/job_report.h"
+#include "cli/json_writer.h"
 #include "convert/batch_outputs.h"
 #include "convert/conversion_job.h"
 #include "platform/storage/output_file.h"
@@ -29,9 +32,20 @@ const char* ProgressLabel(int mode) {
 
 struct FileResult {
   bool finished = false;   // the output is in place
-  bool converted = false;  // ... and holds all of the input
+  bool converted = false;  // ... and holds all of the input (or was there already)
   bool cancelled = false;
+  bool skipped = false;  // its output existed and was left alone
 };
+
+// True when `output` names a file that exists (through a link too): what
+// --no-clobber leaves alone. Folders, streams and descriptors (a map to '-'
+// that the shell sent into a file) are left to the job, which refuses or
+// writes into them as ever.
+bool ExistingFile(const std::string& output) {
+  struct stat st {};
+  return !output.empty() && !platform::OwnDescriptorNamed(output) &&
+         stat(output.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 class BatchRunner {
  public:
@@ -40,7 +54,7 @@ class BatchRunner {
       : request_(request),
         outputs_(std::move(outputs)),
         style_{request.mapCommand, Single(request), request.inPlace, request.languageBase},
-        progress_(ProgressLabel(request.mode), std::move(sizes), !style_.single),
+        progress_(ProgressLabel(request.mode), std::move(sizes), !style_.single, !request.quiet),
         results_(request.inputs.size()) {}
 
   // A file named alone is reported as one, not as a batch.
@@ -51,6 +65,8 @@ class BatchRunner {
   int Run();
 
  private:
+  // Prints the report of file `index` as the options ask, and counts it.
+  void Report(size_t index, const convert::JobResult& result, const FileReport& report);
   void Work();
   FileResult RunOne(size_t index);
   int Summarize();
@@ -98,22 +114,46 @@ void BatchRunner::Work() {
   allDone_.notify_all();
 }
 
+void BatchRunner::Report(size_t index, const convert::JobResult& result, const FileReport& report) {
+  const std::string& input = request_.inputs[index];
+  const std::string& output = request_.inPlace ? input : outputs_[index];
+  if (request_.json) {
+    PrintJsonLine(FileJson(request_.command, request_.mode, input, output, result, report));
+  }
+  // The line says it already, in JSON; quiet keeps only what went wrong.
+  const bool fine = report.complete;
+  const bool say = !request_.json && !(request_.quiet && fine);
+  std::string line = say ? report.line : "";
+  if (say && line.empty() && request_.verbose) line = report.message;
+  progress_.FileFinished(index, line);
+}
+
 FileResult BatchRunner::RunOne(size_t index) {
   const std::string& input = request_.inputs[index];
   const std::string& output = outputs_[index];
+  if (request_.keepExisting && !request_.inPlace && ExistingFile(output)) {
+    Report(index, convert::JobResult{}, ReportSkipped(input, output, style_));
+    return {false, true, false, true};
+  }
   CliJobHost host(request_.languageBase, request_.answer, &progress_, style_.single);
   FileProgress progress(&progress_, index);
   convert::ConversionJob job(&host, &progress);
-  const convert::JobResult result = request_.inPlace ? job.ExecuteInPlace(input, request_.mode)
-                                                     : job.Execute(input, output, request_.mode);
+  convert::JobResult result = request_.inPlace ? job.ExecuteInPlace(input, request_.mode)
+                                               : job.Execute(input, output, request_.mode);
   // A cancel while a question was open answers it No.
   if (result.outcome == convert::JobOutcome::kCancelled ||
       (progress_.cancelled() && !result.written())) {
-    return {false, false, true};
+    if (request_.json) {
+      result.outcome = convert::JobOutcome::kCancelled;
+      PrintJsonLine(FileJson(request_.command, request_.mode, input,
+                             request_.inPlace ? input : output, result,
+                             ReportFile(result, "", input, output, style_)));
+    }
+    return {false, false, true, false};
   }
   const FileReport report = ReportFile(result, host.exchange(), input, output, style_);
-  progress_.FileFinished(index, report.line);
-  return {report.finished, report.complete, false};
+  Report(index, result, report);
+  return {report.finished, report.complete, false, false};
 }
 
 std::string NameList(const std::vector<std::string>& names) {
@@ -126,9 +166,11 @@ int BatchRunner::Summarize() {
   const size_t files = request_.inputs.size();
   std::vector<std::string> finished;
   std::vector<std::string> notConverted;
+  size_t skipped = 0;
   for (size_t i = 0; i < files; ++i) {
     if (results_[i].finished) finished.push_back(request_.inputs[i]);
     if (!results_[i].converted) notConverted.push_back(request_.inputs[i]);
+    if (results_[i].skipped) ++skipped;
   }
   const std::string totals = " of " + std::to_string(files) + " files";
   if (progress_.cancelled() && finished.size() < files) {
@@ -143,12 +185,17 @@ int BatchRunner::Summarize() {
     return CancelledStatus(progress_.endingSignal());
   }
   const std::string verb = request_.mapCommand ? " mapped" : " converted";
+  const std::string skips =
+      skipped == 0 ? "" : ", " + std::to_string(skipped) + " skipped (the output exists)";
+  const size_t done = files - notConverted.size() - skipped;
   if (notConverted.empty()) {
-    if (!style_.single) PrintMessage(std::to_string(files) + totals + verb);
+    if (!style_.single && !request_.quiet) {
+      PrintMessage(std::to_string(done) + totals + verb + skips);
+    }
     return kExitOk;
   }
   if (!style_.single) {
-    PrintMessage(std::to_string(files - notConverted.size()) + totals + verb + "; not" + verb +
+    PrintMessage(std::to_string(done) + totals + verb + skips + "; not" + verb +
                  " in full: " + NameList(notConverted));
   }
   return kExitFailed;

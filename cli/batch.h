@@ -6,6 +6,12 @@
 // judged by its job alone and reported in one line (job_report.h): a refused, declined or failed
 // file gets a line naming it and the cause, and the others go on.
 //
+// With --json each file's report is also one JSON object on standard output
+// (job_report.h), printed as the file ends. With `keepExisting`
+// (--no-clobber, --skip-existing) a file whose output exists already is not
+// run: it is reported as skipped and counted apart, and is no failure; this
+// driver is the one place that judges it.
+//
 // Questions are answered by --yes or --no; without either they are asked on
 // the terminal one at a time (the other jobs go on meanwhile), or answered No
 // when standard input is not a terminal.
@@ -29,14 +35,19 @@ struct BatchRequest {
   std::string outputDir;
   unsigned jobs = 0;  // conversions at once; 0 for one per processor
   int languageBase = 0;
-  std::optional<bool> answer;  // --yes or --no
+  std::optional<bool> answer;       // --yes or --no
+  std::string command = "convert";  // the JSON's "command": convert, map or repair
+  bool json = false;                // --json
+  bool quiet = false;               // --quiet: no progress, no line for a file done in full
+  bool verbose = false;             // --verbose: a line for a file named alone done in full
+  bool keepExisting = false;        // --no-clobber, --skip-existing
 };
 
 // The number of processors, at least 1.
 unsigned DefaultJobs();
 
 // Runs the batch and returns the exit status: 0 when every file was
-// converted, 1 when any was not or the output folder is unusable, 2 when two
+// converted or skipped, 1 when any was not or the output folder is unusable, 2 when two
 // inputs would have one output (nothing is converted then), 130 (or 128 + the
 // signal's number) when Esc or an ending signal cancelled it. A single file
 // (an OUTPUT named, or one input in place) is reported as one: no count, no

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "cli/command.h"
+#include "cli/terminal_text.h"
 
 namespace cli {
 namespace {
@@ -43,13 +44,14 @@ size_t TerminalColumns() {
 
 }  // namespace
 
-BatchProgress::BatchProgress(std::string label, std::vector<uint64_t> sizes, bool countFiles)
+BatchProgress::BatchProgress(std::string label, std::vector<uint64_t> sizes, bool countFiles,
+                             bool showLine)
     : label_(std::move(label)),
       sizes_(std::move(sizes)),
       doneBytes_(new std::atomic<uint64_t>[sizes_.size()]),
       start_(std::chrono::steady_clock::now()),
       countFiles_(countFiles),
-      showLine_(isatty(STDERR_FILENO) != 0) {
+      showLine_(showLine && isatty(STDERR_FILENO) != 0) {
   for (size_t i = 0; i < sizes_.size(); ++i) {
     totalBytes_ += sizes_[i];
     doneBytes_[i].store(0);
@@ -96,7 +98,7 @@ void BatchProgress::ClearLineLocked() {
 void BatchProgress::PrintLine(const std::string& line) {
   std::lock_guard<std::mutex> lock(console_);
   ClearLineLocked();
-  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fputs(ForTerminal(line + "\n").c_str(), stderr);
   std::fflush(stderr);
 }
 
@@ -109,7 +111,7 @@ void BatchProgress::FileFinished(size_t index, const std::string& line) {
   ClearLineLocked();
   const std::string counted =
       countFiles_ ? "[" + std::to_string(count) + "/" + std::to_string(sizes_.size()) + "] " : "";
-  std::fprintf(stderr, "%s: %s%s\n", kProgramName, counted.c_str(), line.c_str());
+  std::fputs(ForTerminal(std::string(kProgramName) + ": " + counted + line + "\n").c_str(), stderr);
   std::fflush(stderr);
 }
 

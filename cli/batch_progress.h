@@ -28,8 +28,10 @@ class BatchProgress {
  public:
   // `label` starts the batch line ("Converting"); `sizes` holds the size in
   // bytes of each file of the batch, in order; `countFiles`: the line of a
-  // finished file starts with the count of finished files.
-  BatchProgress(std::string label, std::vector<uint64_t> sizes, bool countFiles = true);
+  // finished file starts with the count of finished files; `showLine`: the
+  // batch line is drawn when standard error is a terminal.
+  BatchProgress(std::string label, std::vector<uint64_t> sizes, bool countFiles = true,
+                bool showLine = true);
   ~BatchProgress();
   BatchProgress(const BatchProgress&) = delete;
   BatchProgress& operator=(const BatchProgress&) = delete;

@@ -6,6 +6,7 @@
 
 #include "cli/command.h"
 #include "cli/commands.h"
+#include "cli/json_writer.h"
 #include "convert/clip_checker.h"
 #include "texts/job_texts.h"
 #include "texts/string_table.h"
@@ -13,60 +14,102 @@
 namespace cli {
 namespace {
 
-constexpr char kCheckUsage[] =
-    "usage: clipmill-cli check [--verbose] [--lang ENG|GER|FRE] INPUT...\n"
-    "\n"
-    "Reads each INPUT without writing and says in one line whether its structure,\n"
-    "sizes, frame counts and index agree, and which frames are damaged; --verbose\n"
-    "adds a line for each damaged stretch, repaired size and damaged frame.\n"
-    "\n"
-    "Exit status: 0 every file is sound, 1 any is not (or cannot be read),\n"
-    "2 usage error, 130 cancelled.\n";
-// Checks `input` and prints its verdict (and with `verbose` the details).
+// Adds to `json` the verdict of a check that read the file, and every detail.
+void AddCheckFields(const convert::ClipCheck& check, JsonObject* json) {
+  const riff::WalkRecovery& recovery = check.recovery;
+  json->String("code", check.Sound() ? "sound" : "damaged")
+      .Bool("sound", check.Sound())
+      .Number("frames_found", recovery.framesFound)
+      .Number("frames_claimed", recovery.framesClaimed)
+      .Bool("has_index", check.hasIndex)
+      .Number("index_wrong", check.indexWrong)
+      .Number("ended_at", check.endedAt)
+      .Number("skipped_ranges", recovery.skippedRanges)
+      .Number("skipped_bytes", recovery.skippedBytes)
+      .Number("sizes_repaired", recovery.sizesRepaired)
+      .Number("damaged_frames", recovery.damagedFrames);
+  std::vector<std::string> skipped;
+  for (const riff::WalkRecovery::SkippedRange& range : recovery.skipped) {
+    skipped.push_back(JsonObject().Number("begin", range.begin).Number("end", range.end).Text());
+  }
+  std::vector<std::string> repairs;
+  for (const riff::WalkRecovery::SizeRepair& repair : recovery.repairs) {
+    repairs.push_back(JsonObject()
+                          .Number("chunk_start", repair.chunkStart)
+                          .Number("claimed", repair.claimed)
+                          .Number("found", repair.found)
+                          .Text());
+  }
+  std::vector<std::string> frames;
+  for (const int64_t frame : recovery.damagedFrameNumbers) frames.push_back(std::to_string(frame));
+  json->Raw("skipped", JsonArray(skipped))
+      .Raw("repairs", JsonArray(repairs))
+      .Raw("damaged_frame_numbers", JsonArray(frames));
+}
+
+// Checks `input` and prints its verdict (and with `verbose` the details, or
+// with `json` its object); true when it is sound.
 bool CheckOne(const std::string& input, const Options& options) {
   const int base = options.languageBase;
   convert::ClipChecker checker(nullptr);
   const convert::ClipCheck check = checker.Check(input);
-  if (check.openError != 0) {
-    Fail(texts::CannotOpenLine(input, check.openError, base));
-    return false;
-  }
-  if (!check.isRiff) {
-    convert::JobResult notReadable;
-    notReadable.failure = convert::JobFailure::kNotReadable;
-    Fail(texts::JobFailureLine(notReadable, input, input, base));
+  JsonObject head;
+  head.String("command", "check").Name("input", input);
+  if (check.openError != 0 || !check.isRiff) {
+    std::string line;
+    if (check.openError != 0) {
+      line = texts::CannotOpenLine(input, check.openError, base);
+      head.String("code", "cannot-open-input").Number("error", check.openError);
+    } else {
+      convert::JobResult notReadable;
+      notReadable.failure = convert::JobFailure::kNotReadable;
+      line = texts::JobFailureLine(notReadable, input, input, base);
+      head.String("code", "not-avi-or-wave");
+    }
+    if (options.json) {
+      PrintJsonLine(head.Bool("sound", false).String("message", line));
+    } else {
+      PrintMessage(line);
+    }
     return false;
   }
   const riff::WalkRecovery& recovery = check.recovery;
+  std::string line;
   if (check.Sound()) {
-    std::printf("%s\n",
-                texts::FillNumbers(texts::kCheckSound, base, Quoted(input), {recovery.framesFound})
-                    .c_str());
+    line = texts::FillNumbers(texts::kCheckSound, base, Quoted(input), {recovery.framesFound});
   } else {
-    std::string line = texts::FillNumbers(texts::kCheckDamaged, base, Quoted(input), {}) +
-                       texts::RecoveryText(recovery, check.endedAt, false, base);
+    line = texts::FillNumbers(texts::kCheckDamaged, base, Quoted(input), {}) +
+           texts::RecoveryText(recovery, check.endedAt, false, base);
     if (check.indexWrong > 0) {
       line += "; " + texts::FillNumbers(texts::kIndexWrong, base, "", {check.indexWrong});
     }
-    std::printf("%s\n", line.c_str());
   }
+  if (options.json) {
+    AddCheckFields(check, &head);
+    PrintJsonLine(head.String("message", line));
+    return check.Sound();
+  }
+  std::string text = line + "\n";
   if (options.verbose) {
-    if (!check.hasIndex) std::printf("  %s\n", texts::LoadString(texts::kNoIndex + base));
+    if (!check.hasIndex)
+      text += "  " + std::string(texts::LoadString(texts::kNoIndex + base)) + "\n";
     for (const riff::WalkRecovery::SkippedRange& range : recovery.skipped) {
-      std::printf("  %s\n",
-                  texts::FillNumbers(texts::kSkippedRange, base, "",
-                                     {range.end - range.begin, range.begin, range.end - 1})
-                      .c_str());
+      text += "  " +
+              texts::FillNumbers(texts::kSkippedRange, base, "",
+                                 {range.end - range.begin, range.begin, range.end - 1}) +
+              "\n";
     }
     for (const riff::WalkRecovery::SizeRepair& repair : recovery.repairs) {
-      std::printf("  %s\n", texts::FillNumbers(texts::kSizeRepairedAt, base, "",
-                                               {repair.chunkStart, repair.claimed, repair.found})
-                                .c_str());
+      text += "  " +
+              texts::FillNumbers(texts::kSizeRepairedAt, base, "",
+                                 {repair.chunkStart, repair.claimed, repair.found}) +
+              "\n";
     }
     for (const int64_t frame : recovery.damagedFrameNumbers) {
-      std::printf("  %s\n", texts::FillNumbers(texts::kDamagedFrameAt, base, "", {frame}).c_str());
+      text += "  " + texts::FillNumbers(texts::kDamagedFrameAt, base, "", {frame}) + "\n";
     }
   }
+  PrintOut(text);
   return check.Sound();
 }
 
@@ -74,12 +117,13 @@ bool CheckOne(const std::string& input, const Options& options) {
 
 int RunCheck(std::vector<std::string> args) {
   Options options;
-  if (const std::optional<int> done = StartCommand(&args, kCheckUsage, &options)) return *done;
-  if (options.outputDir || options.inPlace || options.answer) {
-    return UsageError("check reads; it takes no --output-dir, --in-place, --yes or --no",
-                      kCheckUsage);
+  if (const std::optional<int> done = StartCommand(&args, "check", texts::kHelpCheck, &options)) {
+    return *done;
   }
-  if (args.empty()) return UsageError("check takes INPUT...", kCheckUsage);
+  if (options.outputDir || options.inPlace || options.answer) {
+    return UsageError("check reads; it takes no --output-dir, --in-place, --yes or --no", "check");
+  }
+  if (args.empty()) return UsageError("check takes INPUT...", "check");
   int status = kExitOk;
   for (const std::string& input : args) {
     if (!CheckOne(input, options)) status = kExitFailed;

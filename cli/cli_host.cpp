@@ -1,6 +1,7 @@
 #include "cli/cli_host.h"
 
 #include <poll.h>
+#include <strings.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "cli/batch_progress.h"
 #include "cli/command.h"
+#include "cli/terminal_text.h"
 #include "texts/job_texts.h"
 #include "texts/languages.h"
 #include "texts/string_table.h"
@@ -23,7 +25,7 @@ constexpr int kAnswerPollMilliseconds = 100;
 }  // namespace
 
 bool AskOnTerminal(const std::string& question, const std::function<bool()>& cancelled) {
-  std::fprintf(stderr, "%s: %s [y/N] ", kProgramName, question.c_str());
+  std::fputs(ForTerminal(std::string(kProgramName) + ": " + question + " [y/N] ").c_str(), stderr);
   std::fflush(stderr);
   // The progress puts the terminal into key-by-key mode without echo; an
   // answer is typed, seen and ended with Enter.
@@ -61,9 +63,13 @@ bool AskOnTerminal(const std::string& question, const std::function<bool()>& can
 }
 
 std::optional<int> LanguageBaseFromName(const std::string& name) {
-  const texts::LanguageEntry* language = texts::FindLanguageTag(name);
-  if (language == nullptr) return std::nullopt;
-  return language->base;
+  for (const texts::LanguageEntry& language : texts::kLanguages) {
+    if (strcasecmp(name.c_str(), language.tag) == 0 ||
+        strcasecmp(name.c_str(), language.locale) == 0) {
+      return language.base;
+    }
+  }
+  return std::nullopt;
 }
 
 int LanguageBaseFromLocale() {

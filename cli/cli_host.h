@@ -14,10 +14,10 @@ namespace cli {
 
 class BatchProgress;
 
-// The language base for "ENG", "GER" or "FRE"; none for anything else.
+// The language base for a --lang value: ENG, GER or FRE in any case, or the
+// locale codes en, de, fr; none for anything else.
 std::optional<int> LanguageBaseFromName(const std::string& name);
-// The language base the locale asks for (LC_ALL, LC_MESSAGES, LANG, in that
-// order): German and French locales give German and French, all others English.
+// The language base the environment asks for (texts::LanguageFromLocale).
 int LanguageBaseFromLocale();
 
 // Asks `question` on the terminal (standard input and error) and reads one

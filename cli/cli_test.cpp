@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/terminal_cancel.h"
+#include "cli/test_json.h"
 #include "fixture/clip.h"
 #include "fixture/damage.h"
 #include "fixture/riff_builder.h"
@@ -23,11 +27,28 @@ using fixture::Outcome;
 
 class CliTest : public testing::Test {
  protected:
-  void SetUp() override { dir_ = fixture::FreshTestFolder("cli"); }
+  void SetUp() override {
+    dir_ = fixture::FreshTestFolder("cli");
+    // English texts in UTF-8, whatever the machine's locale; a test that
+    // needs another sets it for its command (RunWithEnvironment).
+    setenv("LC_ALL", "C.UTF-8", 1);
+    unsetenv("LANGUAGE");
+  }
 
   // Runs clipmill-cli with `args` in the test's folder.
   Outcome Run(const std::vector<std::string>& args) {
     std::vector<std::string> command = {CLIPMILL_CLI};
+    command.insert(command.end(), args.begin(), args.end());
+    return RunCommand(command);
+  }
+
+  // Runs clipmill-cli with `args` in an environment of `variables` only
+  // ("LANG=de_DE.UTF-8").
+  Outcome RunWithEnvironment(const std::vector<std::string>& variables,
+                             const std::vector<std::string>& args) {
+    std::vector<std::string> command = {"env", "-i"};
+    command.insert(command.end(), variables.begin(), variables.end());
+    command.push_back(CLIPMILL_CLI);
     command.insert(command.end(), args.begin(), args.end());
     return RunCommand(command);
   }
@@ -103,11 +124,13 @@ TEST_F(CliTest, HelpExplainsTheCommands) {
             std::string::npos);
 }
 
+// The map of a file cut off is written as far as the file goes, and the run
+// fails as a conversion of it does: a script sees that the map is not whole.
 TEST_F(CliTest, TruncatedInputIsMappedAsFarAsItGoesWithAWarning) {
   const fixture::Bytes whole = fixture::Serialize(fixture::MotionJpegClip({}));
   fixture::WriteFile((dir_ / "cut.avi").string(), fixture::Cut(whole, whole.size() / 2));
   const Outcome outcome = Run({"map", "cut.avi", "map.txt"});
-  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_NE(outcome.err.find("'cut.avi' ends early"), std::string::npos) << outcome.err;
   EXPECT_TRUE(fixture::ReadText((dir_ / "map.txt").string()).ends_with("End of File\r\n"));
 }
@@ -540,3 +563,268 @@ TEST_F(CliTest, CheckJudgesAndRepairRescuesDamagedCaptures) {
       << outcome.err;
   EXPECT_FALSE(fs::exists(dir_ / "none.avi"));
 }
+
+namespace {
+
+using cli::test::JsonValue;
+
+// The JSON Lines of `out`, each line checked to be one valid object.
+std::vector<JsonValue> JsonLines(const std::string& out) {
+  bool valid = false;
+  std::vector<JsonValue> lines = cli::test::ParseJsonLines(out, &valid);
+  EXPECT_TRUE(valid) << out;
+  for (const JsonValue& line : lines) EXPECT_EQ(line.type, JsonValue::Type::kObject) << out;
+  return lines;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Each row: a command line, its exit status and a fragment of what it
+// prints (standard output, then standard error).
+TEST_F(CliTest, OptionsAndExitStatuses) {
+  fixture::WriteFile((dir_ / "board.avi").string(), Clip("QX62"));
+  fixture::WriteFile((dir_ / "standard.avi").string(), Clip("QX63"));
+  fixture::WriteFile((dir_ / "-dash.avi").string(), Clip("QX62"));
+  fixture::WriteFile((dir_ / "notes.txt").string(), fixture::Bytes(100, 'x'));
+  const fixture::Bytes board = Clip("QX62");
+  fixture::WriteFile((dir_ / "cut.avi").string(), fixture::Cut(board, board.size() * 2 / 3));
+  fs::create_directory(dir_ / "maps");
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string fragment;
+  };
+  const Case cases[] = {
+      // Usage errors: one line, a pointer to the help, status 2.
+      {{}, 2, "clipmill-cli: no command given\nTry 'clipmill-cli --help'.\n"},
+      {{"frobnicate"}, 2, "unknown command 'frobnicate'\nTry 'clipmill-cli --help'.\n"},
+      {{"map", "--bogus", "a", "b"},
+       2,
+       "unknown option '--bogus'\nTry 'clipmill-cli map --help'.\n"},
+      {{"info", "-q", "-v", "board.avi"}, 2, "--quiet and --verbose exclude each other"},
+      {{"convert", "0", "board.avi", "-"}, 2, "convert cannot write to standard output ('-')"},
+      {{"repair", "board.avi", "-"}, 2, "repair cannot write to standard output ('-')"},
+      {{"map", "--json", "board.avi", "-"}, 2, "takes no --json"},
+      {{"convert", "0", "--in-place", "--no-clobber", "board.avi"}, 2, "takes no --no-clobber"},
+      {{"classify", "--yes", "board.avi"}, 2, "classify reads"},
+      {{"--lang", "xx", "--help"}, 2, "unknown language 'xx'"},
+      // Help and the version.
+      {{"--help"}, 0, "  --skip-existing  the same, for batches"},
+      {{"--json", "info", "--help"}, 0, "usage: clipmill-cli info [--json]"},
+      {{"--version"}, 0, "clipmill-cli"},
+      // Options before the command, in any case; "--" ends them.
+      {{"--lang", "ger", "info", "missing.avi"}, 1, "kann 'missing.avi' nicht öffnen"},
+      {{"--lang=de", "info", "missing.avi"}, 1, "kann 'missing.avi' nicht öffnen"},
+      {{"info", "--lang", "Fre", "missing.avi"}, 1, "impossible d'ouvrir 'missing.avi'"},
+      {{"classify", "--", "-dash.avi"}, 0, "0x82a9\n"},
+      {{"classify", "-dash.avi"}, 2, "unknown option '-dash.avi'"},
+      // A file named as an option is reachable: after "--", --help is a name.
+      {{"info", "--", "--help"}, 1, "cannot open '--help'"},
+      {{"map", "--", "-dash.avi", "-"}, 0, "Map of AVI-File '-dash.avi'"},
+      // classify of several files names each; what cannot be read fails.
+      {{"classify", "board.avi", "standard.avi"}, 0, "board.avi: 0x82a9\nstandard.avi: 0x82aa\n"},
+      {{"classify", "board.avi", "missing.avi"}, 1, "cannot open 'missing.avi'"},
+      {{"classify", "notes.txt"}, 0, "0x0000\n"},
+      // info of what is no clip fails, and still shows the others.
+      {{"info", "notes.txt"}, 1, "'notes.txt' is not an AVI or WAVE file"},
+      {{"info", "notes.txt", "board.avi"}, 1, "==> board.avi <==\nTotal    3 Frames"},
+      // A cut-off input is mapped to the end it has, with a warning and 1.
+      {{"map", "cut.avi", "-"}, 1, "warning: 'cut.avi' ends early"},
+      {{"map", "board.avi", "-"}, 0, "---------Map of AVI-File 'board.avi'---------\r\n"},
+      // Standard output is no existing file to keep, wherever the shell sent it.
+      {{"map", "--no-clobber", "board.avi", "-"}, 0, "Map of AVI-File 'board.avi'"},
+      // -q: only errors; -v: the file's line as well.
+      {{"map", "-q", "--output-dir", "maps", "board.avi", "standard.avi"}, 0, ""},
+      {{"map", "-v", "board.avi", "maps/one.txt"}, 0, "mapped 'board.avi' -> 'maps/one.txt'"},
+      {{"check", "-v", "cut.avi"}, 1, "damaged: found"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& arg : c.args) line += " " + arg;
+    SCOPED_TRACE(line);
+    const Outcome outcome = Run(c.args);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+    EXPECT_TRUE(Contains(outcome.out + outcome.err, c.fragment)) << outcome.out << outcome.err;
+    if (c.exitCode == 2) {
+      EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 2) << outcome.err;
+    }
+  }
+  // Quiet is quiet when all went well.
+  const Outcome quiet = Run({"map", "--quiet", "--output-dir", "maps", "board.avi"});
+  EXPECT_EQ(quiet.err, "");
+}
+
+TEST_F(CliTest, JsonResultsCarryEveryFigureAndAStableCode) {
+  fixture::WriteFile((dir_ / "board.avi").string(), Clip("QX62"));
+  fixture::WriteFile((dir_ / "notes.txt").string(), fixture::Bytes(100, 'x'));
+  fixture::WriteFile((dir_ / "sound.wav").string(),
+                     fixture::Serialize(fixture::WaveFile(2, 44100, 16, 0.5)));
+  const std::string oddName = "odd\xff\"name\n.avi";
+  fixture::WriteFile((dir_ / oddName).string(), Clip("QX63"));
+
+  Outcome outcome = Run({"info", "--json", "board.avi", "sound.wav", "notes.txt", "missing.avi"});
+  EXPECT_EQ(outcome.exitCode, 1);
+  std::vector<JsonValue> lines = JsonLines(outcome.out);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0]["command"].text, "info");
+  EXPECT_EQ(lines[0]["input"].text, "board.avi");
+  EXPECT_EQ(lines[0]["code"].text, "ok");
+  EXPECT_EQ(lines[0]["type"].text, "avi");
+  EXPECT_EQ(lines[0]["frames"].number, 3);
+  EXPECT_EQ(lines[0]["width"].number, 320);
+  EXPECT_EQ(lines[0]["height"].number, 480);
+  EXPECT_EQ(lines[0]["rate"].number, 25);
+  EXPECT_DOUBLE_EQ(lines[0]["seconds"].number, 0.12);
+  ASSERT_EQ(lines[0]["streams"].items.size(), 2u);
+  EXPECT_EQ(lines[0]["streams"].items[0].text, "video");
+  EXPECT_EQ(lines[0]["video"]["handler"].text, "MJPG");
+  EXPECT_EQ(lines[0]["audio"]["channels"].number, 2);
+  EXPECT_EQ(lines[1]["type"].text, "wave");
+  EXPECT_EQ(lines[1]["audio"]["samples_per_second"].number, 44100);
+  EXPECT_DOUBLE_EQ(lines[1]["seconds"].number, 0.5);
+  EXPECT_EQ(lines[2]["code"].text, "not-avi-or-wave");
+  EXPECT_EQ(lines[3]["code"].text, "cannot-open-input");
+  EXPECT_EQ(lines[3]["error"].number, ENOENT);
+  EXPECT_TRUE(Contains(lines[3]["message"].text, "cannot open 'missing.avi'"));
+
+  // The codes and field names are the same in every language; the message is
+  // the language's.
+  outcome = Run({"classify", "--json", "--lang", "GER", "board.avi", oddName, "missing.avi"});
+  EXPECT_EQ(outcome.exitCode, 1);
+  lines = JsonLines(outcome.out);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0]["classification"].text, "0x82a9");
+  EXPECT_EQ(lines[0]["flavour"].text, "qx62");
+  EXPECT_EQ(lines[0]["codec"].text, "mjpg");
+  EXPECT_EQ(lines[1]["input"].text, "odd\xef\xbf\xbd\"name\n.avi");
+  EXPECT_EQ(lines[1]["input_bytes"].text, "6f6464ff226e616d650a2e617669");
+  EXPECT_EQ(lines[1]["flavour"].text, "qx63");
+  EXPECT_EQ(lines[2]["code"].text, "cannot-open-input");
+  EXPECT_TRUE(Contains(lines[2]["message"].text, "nicht öffnen")) << lines[2]["message"].text;
+
+  outcome = Run({"check", "--json", "board.avi"});
+  EXPECT_EQ(outcome.exitCode, 0);
+  lines = JsonLines(outcome.out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["code"].text, "sound");
+  EXPECT_TRUE(lines[0]["sound"].boolean);
+  EXPECT_EQ(lines[0]["frames_found"].number, 3);
+  EXPECT_EQ(lines[0]["skipped"].type, JsonValue::Type::kArray);
+
+  // Conversions: one object per file as it ends, with the cause's code.
+  fs::create_directory(dir_ / "out");
+  outcome =
+      Run({"convert", "--json", "--no", "--output-dir", "out", "0", "board.avi", "notes.txt"});
+  EXPECT_EQ(outcome.exitCode, 1);
+  lines = JsonLines(outcome.out);
+  ASSERT_EQ(lines.size(), 2u);
+  std::map<std::string, JsonValue> byInput;
+  for (const JsonValue& line : lines) byInput[line["input"].text] = line;
+  EXPECT_EQ(byInput["board.avi"]["code"].text, "ok");
+  EXPECT_EQ(byInput["board.avi"]["result"].text, "done");
+  EXPECT_EQ(byInput["board.avi"]["output"].text, "out/board.avi");
+  EXPECT_TRUE(byInput["board.avi"]["complete"].boolean);
+  EXPECT_EQ(byInput["notes.txt"]["code"].text, "no-motion-jpeg");
+  EXPECT_FALSE(byInput["notes.txt"]["written"].boolean);
+  EXPECT_EQ(byInput["notes.txt"]["mode"].number, 0);
+
+  const fixture::Bytes board = Clip("QX62");
+  fixture::WriteFile((dir_ / "cut.avi").string(), fixture::Cut(board, board.size() * 2 / 3));
+  outcome = Run({"convert", "--json", "0", "cut.avi", "out.avi"});
+  EXPECT_EQ(outcome.exitCode, 1);
+  lines = JsonLines(outcome.out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["command"].text, "convert");
+  EXPECT_EQ(lines[0]["output"].text, "out.avi");
+  EXPECT_EQ(lines[0]["result"].text, "cut-off");
+  EXPECT_EQ(lines[0]["code"].text, "cut-off");
+  EXPECT_TRUE(lines[0]["written"].boolean);
+  EXPECT_FALSE(lines[0]["complete"].boolean);
+  EXPECT_GT(lines[0]["ended_at"].number, 0);
+
+  outcome = Run({"map", "--json", "board.avi", "map.txt"});
+  EXPECT_EQ(outcome.exitCode, 0);
+  lines = JsonLines(outcome.out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["command"].text, "map");
+  EXPECT_EQ(lines[0]["code"].text, "ok");
+  EXPECT_TRUE(lines[0]["complete"].boolean);
+}
+
+// --no-clobber leaves an existing output as it was and is no failure; a
+// batch counts what it skipped.
+TEST_F(CliTest, AnExistingOutputIsLeftAloneWhenAsked) {
+  fixture::WriteFile((dir_ / "a.avi").string(), Clip("QX62"));
+  fixture::WriteFile((dir_ / "b.avi").string(), Clip("QX62"));
+  fs::create_directory(dir_ / "out");
+  fixture::WriteFile((dir_ / "out" / "a.avi").string(), fixture::Bytes(10, 'k'));
+  fixture::WriteFile((dir_ / "kept.avi").string(), fixture::Bytes(10, 'k'));
+
+  Outcome outcome = Run({"convert", "--no-clobber", "0", "a.avi", "kept.avi"});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_TRUE(Contains(outcome.err, "'kept.avi' exists; left alone")) << outcome.err;
+  EXPECT_EQ(fs::file_size(dir_ / "kept.avi"), 10u);
+
+  outcome = Run({"convert", "0", "--skip-existing", "--output-dir", "out", "a.avi", "b.avi"});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_TRUE(Contains(outcome.err, "skipped 'a.avi': 'out/a.avi' exists")) << outcome.err;
+  EXPECT_TRUE(Contains(outcome.err, "1 of 2 files converted, 1 skipped (the output exists)"))
+      << outcome.err;
+  EXPECT_EQ(fs::file_size(dir_ / "out" / "a.avi"), 10u);
+  EXPECT_TRUE(fs::exists(dir_ / "out" / "b.avi"));
+
+  // Without it, the output is replaced as ever.
+  outcome = Run({"convert", "0", "a.avi", "kept.avi"});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_GT(fs::file_size(dir_ / "kept.avi"), 10u);
+
+  outcome = Run({"map", "--json", "--no-clobber", "a.avi", "kept.avi"});
+  EXPECT_EQ(outcome.exitCode, 0);
+  const std::vector<JsonValue> lines = JsonLines(outcome.out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["result"].text, "skipped");
+  EXPECT_EQ(lines[0]["code"].text, "skipped-existing");
+  EXPECT_FALSE(lines[0]["written"].boolean);
+}
+
+// The language comes from --lang, else LANGUAGE (unless the locale is C),
+// else the locale; the help comes in it; a terminal whose character set is
+// not UTF-8 gets its own.
+TEST_F(CliTest, TheLanguageAndCharacterSetOfTheEnvironment) {
+  struct Case {
+    std::vector<std::string> environment;
+    std::vector<std::string> args;
+    std::string fragment;
+  };
+  const Case cases[] = {
+      {{"LANG=C.UTF-8", "LANGUAGE=de"}, {"info", "missing.avi"}, "nicht öffnen"},
+      {{"LANG=C.UTF-8", "LANGUAGE=es:fr:de"}, {"info", "missing.avi"}, "impossible d'ouvrir"},
+      {{"LC_ALL=de_DE.UTF-8", "LANGUAGE=en"}, {"info", "missing.avi"}, "cannot open"},
+      {{"LANG=C", "LANGUAGE=de"}, {"info", "missing.avi"}, "cannot open"},
+      {{"LANG=C.UTF-8", "LANGUAGE=de"}, {"--lang", "eng", "info", "missing.avi"}, "cannot open"},
+      // Under an ASCII locale the German text is spelt in ASCII.
+      {{"LANG=C"}, {"info", "--lang", "GER", "missing.avi"}, "kann 'missing.avi' nicht oeffnen"},
+      {{"LANG=C.UTF-8"}, {"--lang", "GER", "--help"}, "Aufruf: clipmill-cli [OPTIONEN] BEFEHL"},
+      {{"LANG=C.UTF-8", "LANGUAGE=fr"}, {"map", "--help"}, "SORTIE '-' écrit le plan"},
+      {{"LANG=C.UTF-8"}, {"check", "--lang", "de", "-h"}, "Aufruf: clipmill-cli check"},
+      {{"LANG=C"}, {"--lang", "FRE", "--help"}, "afficher le mot de classification"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment.back() + " " + c.args.front());
+    const Outcome outcome = RunWithEnvironment(c.environment, c.args);
+    EXPECT_TRUE(Contains(outcome.out + outcome.err, c.fragment)) << outcome.out << outcome.err;
+  }
+  // Every command's help, in every language.
+  for (const char* language : {"ENG", "GER", "FRE"}) {
+    for (const char* command : {"convert", "repair", "map", "check", "classify", "info"}) {
+      const Outcome outcome = Run({command, "--lang", language, "--help"});
+      EXPECT_EQ(outcome.exitCode, 0);
+      EXPECT_TRUE(Contains(outcome.out, std::string("clipmill-cli ") + command))
+          << language << " " << outcome.out;
+    }
+  }
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "cli/cli_host.h"
+#include "cli/terminal_text.h"
+#include "texts/string_table.h"
 
 namespace cli {
 namespace {
@@ -23,6 +25,26 @@ bool TakeValueOption(const std::vector<std::string>& args, size_t* i, const std:
   return false;
 }
 
+// The options that stand for themselves, and what each sets.
+struct Flag {
+  const char* name;
+  const char* shortName;
+  void (*set)(Options*);
+};
+constexpr Flag kFlags[] = {
+    {"--yes", nullptr, [](Options* o) { o->answer = true; }},
+    {"--no", nullptr, [](Options* o) { o->answer = false; }},
+    {"--in-place", nullptr, [](Options* o) { o->inPlace = true; }},
+    {"--json", nullptr, [](Options* o) { o->json = true; }},
+    {"--quiet", "-q", [](Options* o) { o->quiet = true; }},
+    {"--verbose", "-v", [](Options* o) { o->verbose = true; }},
+    // One behaviour, two names: --skip-existing reads better for a batch.
+    {"--no-clobber", nullptr, [](Options* o) { o->keepExisting = true; }},
+    {"--skip-existing", nullptr, [](Options* o) { o->keepExisting = true; }},
+};
+
+constexpr char kEndOfOptions[] = "--";
+
 }  // namespace
 
 std::string Quoted(const std::string& name) {
@@ -30,7 +52,13 @@ std::string Quoted(const std::string& name) {
 }
 
 void PrintMessage(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
+  const std::string line = ForTerminal(std::string(kProgramName) + ": " + message + "\n");
+  std::fputs(line.c_str(), stderr);
+}
+
+void PrintOut(const std::string& text) {
+  const std::string converted = ForTerminal(text);
+  std::fwrite(converted.data(), 1, converted.size(), stdout);
 }
 
 int Fail(const std::string& message) {
@@ -38,19 +66,18 @@ int Fail(const std::string& message) {
   return kExitFailed;
 }
 
-int UsageError(const std::string& message, const char* usage) {
-  std::fprintf(stderr, "%s: %s\n\n%s", kProgramName, message.c_str(), usage);
+int UsageError(const std::string& message, const std::string& command) {
+  PrintMessage(message);
+  const std::string help = command.empty() ? "--help" : command + " --help";
+  std::fputs(ForTerminal("Try '" + std::string(kProgramName) + " " + help + "'.\n").c_str(),
+             stderr);
   return kExitUsage;
 }
 
-bool ShowHelp(const std::vector<std::string>& args, const char* usage) {
-  for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(usage, stdout);
-      return true;
-    }
-  }
-  return false;
+void PrintHelp(int helpId, int languageBase) {
+  const char* text = texts::LoadString(helpId + languageBase);
+  if (text == nullptr) text = texts::LoadString(helpId);
+  PrintOut(text != nullptr ? text : "");
 }
 
 int CancelledStatus(int signalNumber) {
@@ -62,22 +89,22 @@ std::string TakeOptions(std::vector<std::string>* args, Options* options) {
   std::vector<std::string> rest;
   for (size_t i = 0; i < args->size(); ++i) {
     const std::string& arg = (*args)[i];
-    if (arg == "--yes" || arg == "--no") {
-      options->answer = arg == "--yes";
-    } else if (arg == "--in-place") {
-      options->inPlace = true;
-    } else if (arg == "--verbose" || arg == "-v") {
-      options->verbose = true;
-    } else if (arg == "--lang" || arg.rfind("--lang=", 0) == 0) {
-      std::string name;
-      if (arg == "--lang") {
-        if (++i == args->size()) return "--lang needs ENG, GER or FRE";
-        name = (*args)[i];
-      } else {
-        name = arg.substr(7);
+    if (arg == kEndOfOptions) {
+      rest.insert(rest.end(), args->begin() + static_cast<std::ptrdiff_t>(i) + 1, args->end());
+      break;
+    }
+    bool isFlag = false;
+    for (const Flag& flag : kFlags) {
+      if (arg == flag.name || (flag.shortName != nullptr && arg == flag.shortName)) {
+        flag.set(options);
+        isFlag = true;
       }
-      const std::optional<int> base = LanguageBaseFromName(name);
-      if (!base) return "unknown language " + Quoted(name) + " (ENG, GER or FRE)";
+    }
+    if (isFlag) continue;
+    if (std::optional<std::string> name; TakeValueOption(*args, &i, "--lang", &name)) {
+      if (!name) return "--lang needs ENG, GER or FRE";
+      const std::optional<int> base = LanguageBaseFromName(*name);
+      if (!base) return "unknown language " + Quoted(*name) + " (ENG, GER or FRE)";
       options->languageBase = *base;
     } else if (std::optional<std::string> dir; TakeValueOption(*args, &i, "--output-dir", &dir)) {
       if (!dir || dir->empty()) return "--output-dir needs a folder";
@@ -91,21 +118,36 @@ std::string TakeOptions(std::vector<std::string>* args, Options* options) {
         return "--jobs needs a number from 1 to " + std::to_string(kMaxJobs);
       }
       options->jobs = count;
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+    } else if (arg.size() > 1 && arg[0] == '-') {
       return "unknown option " + Quoted(arg);
     } else {
-      rest.push_back(arg);
+      rest.push_back(arg);  // a name; "-" among them
     }
   }
+  if (options->quiet && options->verbose) return "--quiet and --verbose exclude each other";
   *args = rest;
   return "";
 }
 
-std::optional<int> StartCommand(std::vector<std::string>* args, const char* usage,
-                                Options* options) {
-  if (ShowHelp(*args, usage)) return kExitOk;
+std::optional<int> StartCommand(std::vector<std::string>* args, const std::string& command,
+                                int helpId, Options* options) {
+  // --help wins over every other option, in the language that --lang asks
+  // for when it names one.
+  bool help = false;
+  int languageBase = LanguageBaseFromLocale();
+  for (size_t i = 0; i < args->size() && (*args)[i] != kEndOfOptions; ++i) {
+    if ((*args)[i] == "--help" || (*args)[i] == "-h") help = true;
+    std::optional<std::string> name;
+    if (TakeValueOption(*args, &i, "--lang", &name) && name) {
+      languageBase = LanguageBaseFromName(*name).value_or(languageBase);
+    }
+  }
+  if (help) {
+    PrintHelp(helpId, languageBase);
+    return kExitOk;
+  }
   const std::string bad = TakeOptions(args, options);
-  if (!bad.empty()) return UsageError(bad, usage);
+  if (!bad.empty()) return UsageError(bad, command);
   return std::nullopt;
 }
 

@@ -4,51 +4,54 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_host.h"
 #include "cli/command.h"
 #include "clipmill_version.h"
+#include "texts/string_table.h"
 
 namespace cli {
 namespace {
 
-constexpr char kUsage[] =
-    "usage: clipmill-cli COMMAND [ARGS]\n"
-    "\n"
-    "Commands:\n"
-    "  convert MODE INPUT OUTPUT      convert a Motion-JPEG AVI file (see convert --help)\n"
-    "  convert MODE --in-place INPUT...          convert files in place\n"
-    "  convert MODE --output-dir DIR INPUT...    convert files into DIR\n"
-    "  map INPUT OUTPUT               write the text map of an AVI or WAVE file\n"
-    "  map --output-dir DIR INPUT...  write the text maps of files into DIR\n"
-    "  classify INPUT                 print the file's classification word\n"
-    "  info INPUT...                  show what the files' headers say\n"
-    "  check INPUT...                 say whether files are sound, and what is damaged\n"
-    "  repair INPUT OUTPUT            rescue a damaged clip (see repair --help)\n"
-    "\n"
-    "Run 'clipmill-cli COMMAND --help' for the details of a command;\n"
-    "'clipmill-cli --version' prints the version.\n"
-    "Exit status: 0 done, 1 refused, declined or failed, 2 usage error, 130 cancelled.\n";
+// The options that take the next argument as their value.
+bool TakesValue(const std::string& option) {
+  return option == "--lang" || option == "--jobs" || option == "--output-dir";
+}
 
 }  // namespace
 
 int RunCommandLine(std::vector<std::string> args) {
-  if (args.empty()) return UsageError("no command given", kUsage);
+  // Options before the command belong to it: they are moved after its name.
+  std::vector<std::string> leading;
+  size_t at = 0;
+  while (at < args.size() && args[at].size() > 1 && args[at][0] == '-' && args[at] != "--" &&
+         args[at] != "--help" && args[at] != "-h" && args[at] != "--version") {
+    leading.push_back(args[at]);
+    if (TakesValue(args[at]) && at + 1 < args.size()) leading.push_back(args[++at]);
+    ++at;
+  }
+  args.erase(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(at));
+  if (args.empty()) return UsageError("no command given", "");
   const std::string command = args.front();
   args.erase(args.begin());
   if (command == "--help" || command == "-h" || command == "help") {
-    std::fputs(kUsage, stdout);
+    Options options;
+    const std::string bad = TakeOptions(&leading, &options);
+    if (!bad.empty()) return UsageError(bad, "");
+    PrintHelp(texts::kHelpProgram, options.languageBase);
     return kExitOk;
   }
   if (command == "--version") {
     std::fputs(CLIPMILL_VERSION_LINE("clipmill-cli"), stdout);
     return kExitOk;
   }
+  args.insert(args.begin(), leading.begin(), leading.end());
   if (command == "map") return RunMap(args);
   if (command == "convert") return RunConvert(args);
   if (command == "repair") return RunRepair(args);
   if (command == "check") return RunCheck(args);
   if (command == "classify") return RunClassify(args);
   if (command == "info") return RunInfo(args);
-  return UsageError("unknown command " + Quoted(command), kUsage);
+  return UsageError("unknown command " + Quoted(command), "");
 }
 
 }  // namespace cli

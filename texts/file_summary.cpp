@@ -115,54 +115,117 @@ std::string FormatText(const char* format, ...) {
   return text;
 }
 
-SummaryLines SummarizeInput(const std::string& inputName, bool valid, int base) {
-  SummaryLines none;
-  none.line[1] = Text(kNoInformation, base);
-  if (!valid || inputName.empty()) return none;
-  AviHeaderReader reader;
-  reader.Read(inputName);
-  const uint32_t needed = AviHeaderReader::kHasMainHeader | AviHeaderReader::kHeadersComplete;
-  if ((reader.readerFlags & needed) != needed) return none;
+namespace {
 
-  SummaryLines summary;
+StreamFigures Figures(const StreamRecord& stream) {
+  StreamFigures figures;
+  const AVIStreamHeader h = stream.Header();
+  figures.present = true;
+  figures.handler = Readable(h.fccHandler);
+  figures.initialFrames = h.dwInitialFrames;
+  figures.seconds = Seconds(h);
+  figures.rate = Rate(h);
+  figures.suggestedBuffer = h.dwSuggestedBufferSize;
+  if (h.fccType == FourCC("vids")) {
+    figures.width = int64_t{h.right} - h.left;
+    figures.height = int64_t{h.bottom} - h.top;
+    uint8_t info[16] = {};
+    for (size_t i = 0; i < sizeof info && i < stream.FormatSize(); ++i)
+      info[i] = stream.Format()[i];
+    figures.bitCount = platform::ReadLE16(info + 14);
+  } else {
+    const WaveFormat format = WaveFormat::Decode(stream.Format(), stream.FormatSize());
+    figures.channels = format.nChannels;
+    figures.samplesPerSecond = format.nSamplesPerSec;
+    figures.bitsPerSample = format.wBitsPerSample;
+  }
+  return figures;
+}
+
+}  // namespace
+
+FileFigures ReadFigures(const std::string& name) {
+  FileFigures figures;
+  AviHeaderReader reader;
+  if (!Exists(name)) return figures;
+  reader.Read(name);
+  const uint32_t needed = AviHeaderReader::kHasMainHeader | AviHeaderReader::kHeadersComplete;
+  if ((reader.readerFlags & needed) != needed) return figures;
   if (reader.readerFlags & AviHeaderReader::kIsAvi) {
-    std::string kinds;
-    double seconds = 0;
-    double rate = 0;
+    const riff::MainAVIHeader& m = reader.mainHeader;
+    figures.kind = FileFigures::Kind::kAvi;
+    figures.frames = reader.TotalFrames();
+    figures.initialFrames = m.dwInitialFrames;
+    figures.width = m.dwWidth;
+    figures.height = m.dwHeight;
+    figures.suggestedBuffer = m.dwSuggestedBufferSize;
+    // The length as the summary line gives it: the last video stream's.
     for (size_t i = 0; i < reader.StreamCount(); ++i) {
       const StreamRecord& stream = reader.Stream(i);
       if (!stream.IsComplete()) continue;
       const AVIStreamHeader h = stream.Header();
-      if (h.fccType == FourCC("auds")) {
-        kinds += kinds.empty() ? "Aud" : " + Aud";
-      } else if (h.fccType == FourCC("vids")) {
-        kinds += kinds.empty() ? "Vid" : " + Vid";
-        seconds = Seconds(h);
-        rate = Rate(h);
+      if (h.fccType == FourCC("vids")) {
+        figures.streams.push_back("video");
+        figures.seconds = Seconds(h);
+        figures.rate = Rate(h);
+      } else if (h.fccType == FourCC("auds")) {
+        figures.streams.push_back("audio");
+      } else {
+        figures.streams.push_back(Readable(h.fccType));
       }
     }
-    const riff::MainAVIHeader& m = reader.mainHeader;
-    // An OpenDML file counts the frames of every form; its length follows.
-    const uint32_t frames = reader.TotalFrames();
-    if (frames != m.dwTotalFrames && rate > 0) seconds = frames / rate;
-    summary.line[0] = FormatText(Text(kSummaryFrames, base), AsPrinted(frames),
-                                 AsPrinted(m.dwWidth), AsPrinted(m.dwHeight), kinds.c_str());
-    summary.line[1] = FormatText(Text(kSummaryLength, base), seconds, rate);
-    summary.line[2] =
-        FormatText(Text(kSummaryBuffer, base), AsPrinted(m.dwSuggestedBufferSize / 1024));
-    summary.detailsAvailable = reader.IsUsableAvi();
-    return summary;
+    if (figures.frames != m.dwTotalFrames && figures.rate > 0) {
+      figures.seconds = static_cast<double>(figures.frames) / figures.rate;
+    }
+    if (const StreamRecord* video = reader.VideoStream()) figures.video = Figures(*video);
+    if (const StreamRecord* audio = reader.AudioStream()) figures.audio = Figures(*audio);
+    return figures;
   }
-  if (!(reader.readerFlags & AviHeaderReader::kIsWave) || reader.StreamCount() == 0) return none;
-  const StreamRecord& stream = reader.Stream(0);
-  const AVIStreamHeader h = stream.Header();
-  const WaveFormat format = WaveFormat::Decode(stream.Format(), stream.FormatSize());
-  summary.line[0] =
-      FormatText(Text(kAudioInitial, base), 'W', 'A', 'V', 'E', AsPrinted(h.dwInitialFrames));
-  summary.line[1] = FormatText(Text(kAudioLength, base), Seconds(h));
-  summary.line[2] = FormatText(Text(kAudioFormat, base), ChannelsText(stream).c_str(),
-                               AsPrinted(format.nSamplesPerSec), int{format.wBitsPerSample});
-  return summary;
+  if (!(reader.readerFlags & AviHeaderReader::kIsWave) || reader.StreamCount() == 0) return figures;
+  figures.kind = FileFigures::Kind::kWave;
+  figures.streams.push_back("audio");
+  figures.audio = Figures(reader.Stream(0));
+  figures.seconds = figures.audio.seconds;
+  return figures;
+}
+
+SummaryLines SummarizeInput(const std::string& inputName, bool valid, int base) {
+  SummaryLines none;
+  none.line[1] = Text(kNoInformation, base);
+  if (!valid || inputName.empty()) return none;
+  const FileFigures figures = ReadFigures(inputName);
+  SummaryLines summary;
+  // The figures are the headers' 32-bit fields, printed as the format's ints.
+  const auto printed = [](int64_t field) { return AsPrinted(static_cast<uint32_t>(field)); };
+  switch (figures.kind) {
+    case FileFigures::Kind::kNone:
+      return none;
+    case FileFigures::Kind::kAvi: {
+      std::string kinds;
+      for (const std::string& stream : figures.streams) {
+        if (stream == "video") kinds += kinds.empty() ? "Vid" : " + Vid";
+        if (stream == "audio") kinds += kinds.empty() ? "Aud" : " + Aud";
+      }
+      summary.line[0] = FormatText(Text(kSummaryFrames, base), printed(figures.frames),
+                                   printed(figures.width), printed(figures.height), kinds.c_str());
+      summary.line[1] = FormatText(Text(kSummaryLength, base), figures.seconds, figures.rate);
+      summary.line[2] =
+          FormatText(Text(kSummaryBuffer, base), printed(figures.suggestedBuffer / 1024));
+      summary.detailsAvailable = true;
+      return summary;
+    }
+    case FileFigures::Kind::kWave: {
+      const StreamFigures& audio = figures.audio;
+      summary.line[0] =
+          FormatText(Text(kAudioInitial, base), 'W', 'A', 'V', 'E', printed(audio.initialFrames));
+      summary.line[1] = FormatText(Text(kAudioLength, base), audio.seconds);
+      summary.line[2] =
+          FormatText(Text(kAudioFormat, base), audio.channels == 1 ? "Mono" : "Stereo",
+                     printed(audio.samplesPerSecond), static_cast<int>(audio.bitsPerSample));
+      return summary;
+    }
+  }
+  return none;
 }
 
 FileDetails DescribeFile(const std::string& name, int base) {

@@ -4,7 +4,9 @@
 // and only present what it found. Plain functions, no state.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace texts {
 
@@ -34,6 +36,39 @@ struct FileDetails {
   std::string audio[4];  // lines 1018-1021
 };
 FileDetails DescribeFile(const std::string& name, int languageBase);
+
+// The figures that the summary lines and the information dialog show, as
+// numbers, for a front end that prints them in a form of its own
+// (clipmill-cli's JSON). The summary lines are made from them.
+struct StreamFigures {
+  bool present = false;
+  std::string handler;        // the handler code, readable (ReadableFourCC)
+  int64_t initialFrames = 0;  // dwInitialFrames
+  double seconds = 0;         // dwLength / rate
+  double rate = 0;            // dwRate / dwScale: frames (or blocks) a second
+  int64_t width = 0;          // video: the frame rectangle
+  int64_t height = 0;
+  int64_t bitCount = 0;  // video: bits a pixel
+  int64_t channels = 0;  // audio
+  int64_t samplesPerSecond = 0;
+  int64_t bitsPerSample = 0;
+  int64_t suggestedBuffer = 0;  // bytes
+};
+struct FileFigures {
+  enum class Kind { kNone, kAvi, kWave };
+  Kind kind = Kind::kNone;  // kNone: no complete AVI or WAVE header ("no information")
+  int64_t frames = 0;       // every form's (the OpenDML total where there is one)
+  int64_t initialFrames = 0;
+  int64_t width = 0;
+  int64_t height = 0;
+  double seconds = 0;  // as the summary's length line
+  double rate = 0;
+  int64_t suggestedBuffer = 0;       // bytes, the main header's
+  std::vector<std::string> streams;  // each complete stream's type: "video", "audio" or its code
+  StreamFigures video;               // the first complete video stream (AVI)
+  StreamFigures audio;               // the first complete audio stream, or the WAVE's
+};
+FileFigures ReadFigures(const std::string& name);
 
 // A four-character code as the dialogs show it: zero bytes as blanks, other
 // bytes that are no printable ASCII as "\xNN", so a control byte is seen

@@ -32,9 +32,11 @@ inline constexpr LanguageEntry kLanguages[] = {
 const LanguageEntry& LanguageByCode(uint16_t code);
 // The language stored as `tag` (exactly, case-sensitive), or none.
 const LanguageEntry* FindLanguageTag(const std::string& tag);
-// The language the locale asks for (LC_ALL, LC_MESSAGES, LANG, in that
-// order, the first that is set): German and French locales give German and
-// French, every other one English.
+// The language the environment asks for: the first language of LANGUAGE
+// (a colon-separated list, "fr:de") that the table knows, unless the locale
+// is C or POSIX (as GNU programs read it); else the locale's (LC_ALL,
+// LC_MESSAGES, LANG, in that order, the first that is set). German and
+// French locales give German and French, every other one English.
 const LanguageEntry& LanguageFromLocale();
 
 }  // namespace texts

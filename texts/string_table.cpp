@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "platform/error_text.h"
+#include "texts/cli_help_texts.h"
 
 namespace texts {
 namespace {
@@ -157,6 +158,13 @@ constexpr Entry kStrings[] = {
     {407, "Stopped"},
     {408, "Not run: written to the same output as %s"},
     {409, "%d of %d files converted"},
+    {500, help::kProgramEn},
+    {501, help::kConvertEn},
+    {502, help::kRepairEn},
+    {503, help::kMapEn},
+    {504, help::kCheckEn},
+    {505, help::kClassifyEn},
+    {506, help::kInfoEn},
 
     {1020, "Englisch"},
     {1021, "Deutsch"},
@@ -304,6 +312,13 @@ constexpr Entry kStrings[] = {
     {1407, "Abgebrochen"},
     {1408, "Nicht ausgeführt: dieselbe Ausgabe wie %s"},
     {1409, "%d von %d Dateien konvertiert"},
+    {1500, help::kProgramDe},
+    {1501, help::kConvertDe},
+    {1502, help::kRepairDe},
+    {1503, help::kMapDe},
+    {1504, help::kCheckDe},
+    {1505, help::kClassifyDe},
+    {1506, help::kInfoDe},
 
     {2020, "Anglais"},
     {2021, "Allemand"},
@@ -449,6 +464,13 @@ constexpr Entry kStrings[] = {
     {2407, "Arrêté"},
     {2408, "Non lancé: même sortie que %s"},
     {2409, "%d fichiers sur %d convertis"},
+    {2500, help::kProgramFr},
+    {2501, help::kConvertFr},
+    {2502, help::kRepairFr},
+    {2503, help::kMapFr},
+    {2504, help::kCheckFr},
+    {2505, help::kClassifyFr},
+    {2506, help::kInfoFr},
 };
 
 // Texts of the dialog layouts, by layout (template id + language base) and control.

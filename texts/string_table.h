@@ -148,6 +148,15 @@ enum StringId : int {
   kQueueStopped = 407,
   kQueueSameOutput = 408,  // "%s" the earlier file
   kQueueSummary = 409,     // "%d" converted, "%d" files
+  // clipmill-cli's help: the program's and each command's (printed as they
+  // are; a "%" in them is text).
+  kHelpProgram = 500,
+  kHelpConvert = 501,
+  kHelpRepair = 502,
+  kHelpMap = 503,
+  kHelpCheck = 504,
+  kHelpClassify = 505,
+  kHelpInfo = 506,
 };
 
 // The text of `id` (identifier + language base), or none when there is no

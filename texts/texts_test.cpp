@@ -22,22 +22,38 @@ TEST(LanguageTable, TheLocaleChoosesTheLanguage) {
   struct Case {
     const char* lcAll;
     const char* lang;
+    const char* language;  // LANGUAGE, the GNU list of preferences
     const char* tag;
   };
   const Case cases[] = {
-      {"de_DE.UTF-8", nullptr, "GER"}, {nullptr, "fr_CA", "FRE"},
-      {"it_IT", "de_DE", "ENG"},       {"", "de_AT", "GER"},
-      {nullptr, nullptr, "ENG"},       {"C", nullptr, "ENG"},
+      {"de_DE.UTF-8", nullptr, nullptr, "GER"},
+      {nullptr, "fr_CA", nullptr, "FRE"},
+      {"it_IT", "de_DE", nullptr, "ENG"},
+      {"", "de_AT", nullptr, "GER"},
+      {nullptr, nullptr, nullptr, "ENG"},
+      {"C", nullptr, nullptr, "ENG"},
+      // LANGUAGE comes first: its first known entry wins ...
+      {"en_US.UTF-8", nullptr, "de", "GER"},
+      {nullptr, "de_DE.UTF-8", "es_ES:fr_FR:de", "FRE"},
+      {nullptr, "de_DE.UTF-8", "en", "ENG"},
+      {nullptr, "fr_FR", "es:it", "FRE"},
+      {nullptr, "fr_FR", "", "FRE"},
+      // ... except under the C locale, as GNU programs read it.
+      {"C", nullptr, "de", "ENG"},
+      {nullptr, nullptr, "fr", "ENG"},
+      {nullptr, "C.UTF-8", "fr", "FRE"},
   };
+  const char* const variables[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
   for (const Case& c : cases) {
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(variable);
+    for (const char* variable : variables) unsetenv(variable);
     if (c.lcAll != nullptr) setenv("LC_ALL", c.lcAll, 1);
     if (c.lang != nullptr) setenv("LANG", c.lang, 1);
+    if (c.language != nullptr) setenv("LANGUAGE", c.language, 1);
     const LanguageEntry& language = LanguageFromLocale();
-    EXPECT_STREQ(language.tag, c.tag)
-        << (c.lcAll ? c.lcAll : "-") << " " << (c.lang ? c.lang : "-");
+    EXPECT_STREQ(language.tag, c.tag) << (c.lcAll ? c.lcAll : "-") << " " << (c.lang ? c.lang : "-")
+                                      << " " << (c.language ? c.language : "-");
   }
-  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(variable);
+  for (const char* variable : variables) unsetenv(variable);
   for (const LanguageEntry& language : kLanguages) {
     EXPECT_EQ(FindLanguageTag(language.tag), &language);
     EXPECT_EQ(&LanguageByCode(language.code), &language);
