@@ -27,6 +27,11 @@ constexpr int64_t kDirectTransfer = 16 * 1024;
 constexpr size_t kReadAhead = 16 * 1024;
 // After a direct read, the buffer reads only this much ahead.
 constexpr size_t kShortRefill = 4096;
+// The first refill of a file's buffer reads this much, and each one after it
+// twice as much as the one before, up to the buffer's size: a look at a
+// file's headers (classifying it, planning a conversion) reads and touches a
+// few pages of the buffer, a walk through the whole file soon reads it whole.
+constexpr size_t kFirstRefill = 64 * 1024;
 // Writes up to this size behind the buffer's window (a size fixed after its
 // chunk's bytes went out) go straight to storage; the window stays where the
 // writing goes on.
@@ -184,6 +189,15 @@ struct MmioHandle {
   int64_t position = 0;
   int64_t size = 0;
   bool lastReadDirect = false;
+  size_t nextRefill = kFirstRefill;
+
+  // The size of the next refill of the buffer (at least `least` bytes, at
+  // most the buffer); the one after it will be larger.
+  size_t TakeRefill(size_t least) {
+    const size_t refill = std::min(std::max(nextRefill, least), bufferSize);
+    nextRefill = std::min(refill * 2, bufferSize);
+    return refill;
+  }
 
   // Writes the buffer's unwritten bytes to storage, on the caller's thread:
   // a second thread would cost a handoff per buffer, more than the write
@@ -242,9 +256,9 @@ struct MmioHandle {
         lastReadDirect = true;
         return total + direct;
       }
-      const size_t refill = lastReadDirect ? kShortRefill : bufferSize;
+      const size_t refill = lastReadDirect ? std::min(kShortRefill, bufferSize) : TakeRefill(0);
       lastReadDirect = false;
-      int64_t n = storage->ReadAt(position, buffer.get(), std::min(refill, bufferSize));
+      int64_t n = storage->ReadAt(position, buffer.get(), refill);
       if (n < 0) {
         error = static_cast<int>(-n);
         return -1;
@@ -423,8 +437,8 @@ int64_t mmioPeek(HMMIO handle, int64_t offset, void* destination, size_t count, 
   const int64_t through = offset + static_cast<int64_t>(count) - handle->position;
   if (handle->dirtyEnd == handle->dirtyBegin && offset >= handle->position &&
       through <= static_cast<int64_t>(handle->bufferSize)) {
-    const int64_t n =
-        handle->storage->ReadAt(handle->position, handle->buffer.get(), handle->bufferSize);
+    const int64_t n = handle->storage->ReadAt(handle->position, handle->buffer.get(),
+                                              handle->TakeRefill(static_cast<size_t>(through)));
     if (n < 0) {
       handle->bufferLength = 0;
       Report(error, static_cast<int>(-n));
