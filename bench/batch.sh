@@ -29,6 +29,7 @@ done
 total_mb=$(du -sm --apparent-size "$work/in-$frames" | cut -f1)
 echo "Batch: $clips clips of $frames frames of 720x480 with audio, $total_mb MB in all;" \
   "$processors processors"
+echo "Load when the timing starts (/proc/loadavg): $(cat /proc/loadavg)"
 echo
 
 cd "$work"
@@ -47,10 +48,14 @@ import json, sys
 results = json.load(open(sys.argv[1]))["results"]
 megabytes = float(sys.argv[2])
 base = results[0]["mean"]
-print("| command | seconds (mean ± sd) | MB/s | vs. --jobs 1 |")
-print("|---|---|---|---|")
+base_cpu = results[0]["user"] + results[0]["system"]
+print("| command | wall s (mean ± sd) | MB/s | wall vs. --jobs 1 | processor s (user+sys) |"
+      " processor vs. --jobs 1 |")
+print("|---|---|---|---|---|---|")
 for r in results:
-    print("| %s | %.3f ± %.3f | %.0f | %.2f x |" % (
-        r["command"], r["mean"], r["stddev"], megabytes / r["mean"], base / r["mean"]))
+    cpu = r["user"] + r["system"]
+    print("| %s | %.3f ± %.3f | %.0f | %.2f x | %.3f | %.2f x |" % (
+        r["command"], r["mean"], r["stddev"], megabytes / r["mean"], r["mean"] / base, cpu,
+        cpu / base_cpu))
 EOF
 rm -f "$work"/out/*.avi "$json"

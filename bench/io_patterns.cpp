@@ -7,10 +7,13 @@
 //
 //   io-patterns INPUT OUTPUT [PIECE_BYTES] [RUNS]
 //
-// Prints one line per way: the median seconds over RUNS runs and MB/s.
+// Prints one line per way: the median wall seconds over RUNS runs, MB/s, and
+// the median processor seconds (user + system, every thread).
 // The output is removed before each run.
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -49,6 +52,16 @@ uint8_t Look(const uint8_t* bytes, size_t count) {
 }
 
 volatile uint8_t g_seen;
+
+// Processor time (user + system) of the process so far, all threads, in seconds.
+double ProcessorSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 void Fail(const char* what) {
   std::perror(what);
@@ -231,6 +244,102 @@ void MapAndBufferedWrite(const Files& f) {
   out.Flush();
 }
 
+// Gathers the rebuilt headers and the unchanged bytes, referred to where they
+// lie in a mapping of the input, into writes of about 1 MiB: the bytes are
+// copied once, by the kernel, from the page cache of the input to that of the
+// output.
+void MapAndGatheredWrites(const Files& f) {
+  void* map = ::mmap(nullptr, f.size, PROT_READ, MAP_SHARED, f.in, 0);
+  if (map == MAP_FAILED) Fail("mmap");
+  ::madvise(map, f.size, MADV_SEQUENTIAL);
+  const auto* bytes = static_cast<const uint8_t*>(map);
+  std::vector<iovec> parts;
+  size_t gathered = 0;
+  off_t at = 0;
+  const auto flush = [&] {
+    size_t first = 0;
+    while (first < parts.size()) {
+      const int count = static_cast<int>(std::min<size_t>(parts.size() - first, IOV_MAX));
+      ssize_t n = ::pwritev(f.out, parts.data() + first, count, at);
+      if (n <= 0) Fail("pwritev");
+      at += n;
+      while (n > 0) {
+        const auto used = std::min(static_cast<size_t>(n), parts[first].iov_len);
+        parts[first].iov_base = static_cast<uint8_t*>(parts[first].iov_base) + used;
+        parts[first].iov_len -= used;
+        n -= static_cast<ssize_t>(used);
+        if (parts[first].iov_len == 0) ++first;
+      }
+    }
+    parts.clear();
+    gathered = 0;
+  };
+  for (size_t at_in = 0; at_in < f.size; at_in += f.piece) {
+    const size_t n = std::min(f.piece, f.size - at_in);
+    g_seen = Look(bytes + at_in, n);
+    parts.push_back({const_cast<uint8_t*>(kRebuilt), kHeader});
+    if (n > kHeader) {
+      parts.push_back({const_cast<uint8_t*>(bytes) + at_in + kHeader, n - kHeader});
+    }
+    gathered += n;
+    if (gathered >= kBuffer) flush();
+  }
+  flush();
+  ::munmap(map, f.size);
+}
+
+// Reads whole pieces in blocks of about 4 MiB and writes each block out in
+// one gathered write: the rebuilt headers and the unchanged bytes where they
+// lie in the block, so that the bytes pass through user space only as read.
+void ReadBlocksAndGatheredWrites(const Files& f) {
+  const size_t perBlock = std::max<size_t>(1, (size_t{4} << 20) / f.piece);
+  std::vector<uint8_t> block(perBlock * f.piece);
+  std::vector<iovec> parts;
+  off_t at = 0;
+  for (size_t from = 0; from < f.size; from += block.size()) {
+    const size_t n = std::min(block.size(), f.size - from);
+    if (::pread(f.in, block.data(), n, static_cast<off_t>(from)) != static_cast<ssize_t>(n)) {
+      Fail("pread");
+    }
+    parts.clear();
+    size_t total = 0;
+    for (size_t p = 0; p < n; p += f.piece) {
+      const size_t length = std::min(f.piece, n - p);
+      g_seen = Look(block.data() + p, length);
+      parts.push_back({const_cast<uint8_t*>(kRebuilt), kHeader});
+      total += kHeader;
+      if (length > kHeader) {
+        parts.push_back({block.data() + p + kHeader, length - kHeader});
+        total += length - kHeader;
+      }
+    }
+    for (size_t first = 0; first < parts.size();) {
+      const int count = static_cast<int>(std::min<size_t>(parts.size() - first, IOV_MAX));
+      ssize_t written = ::pwritev(f.out, parts.data() + first, count, at);
+      if (written <= 0) Fail("pwritev");
+      at += written;
+      while (written > 0) {
+        const auto used = std::min(static_cast<size_t>(written), parts[first].iov_len);
+        parts[first].iov_base = static_cast<uint8_t*>(parts[first].iov_base) + used;
+        parts[first].iov_len -= used;
+        written -= static_cast<ssize_t>(used);
+        if (parts[first].iov_len == 0) ++first;
+      }
+    }
+  }
+}
+
+// What cp does on this system: the whole file in the kernel, untouched.
+void CopyFileRangeWhole(const Files& f) {
+  loff_t in = 0;
+  loff_t out = 0;
+  for (size_t left = f.size; left > 0;) {
+    const ssize_t copied = ::copy_file_range(f.in, &in, f.out, &out, left, 0);
+    if (copied <= 0) Fail("copy_file_range");
+    left -= static_cast<size_t>(copied);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,24 +370,31 @@ int main(int argc, char** argv) {
       {"read, one gathered write per piece", ReadAndGatheredWritePerPiece},
       {"read, copy_file_range per piece", ReadAndCopyFileRange},
       {"mmap (populated), 1 MiB buffered writes", MapAndBufferedWrite},
+      {"mmap, gathered writes of 1 MiB from the mapping", MapAndGatheredWrites},
+      {"read 4 MiB blocks, one gathered write per block", ReadBlocksAndGatheredWrites},
+      {"copy_file_range of the whole file (cp, no look at the bytes)", CopyFileRangeWhole},
   };
   std::printf("%zu MB in pieces of %zu bytes, median of %d runs\n", size / 1000000, piece, runs);
   for (const auto& way : ways) {
     std::vector<double> seconds;
+    std::vector<double> processor;
     for (int run = 0; run < runs; ++run) {
       ::unlink(output);
       const int out = ::open(output, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
       if (out < 0) Fail(output);
       const auto start = std::chrono::steady_clock::now();
+      const double processorStart = ProcessorSeconds();
       way.run(Files{in, out, size, piece});
       if (::close(out) != 0) Fail("close");
       seconds.push_back(
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      processor.push_back(ProcessorSeconds() - processorStart);
     }
     std::sort(seconds.begin(), seconds.end());
+    std::sort(processor.begin(), processor.end());
     const double median = seconds[seconds.size() / 2];
-    std::printf("| %s | %.3f | %.0f |\n", way.name, median,
-                static_cast<double>(size) / 1e6 / median);
+    std::printf("| %s | %.3f | %.0f | %.3f |\n", way.name, median,
+                static_cast<double>(size) / 1e6 / median, processor[processor.size() / 2]);
   }
   ::unlink(output);
   return 0;

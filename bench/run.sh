@@ -29,27 +29,30 @@ peak_mib() {
   /usr/bin/time -f "%M" "$@" 2>&1 >/dev/null | tail -n 1 | awk '{printf "%.1f", $1 / 1024}'
 }
 
-# Median seconds of each command over hyperfine's runs (the median, because other work on
-# the machine makes single runs slow now and then). Extra hyperfine options come first;
+# For each command, hyperfine's median wall seconds (the median, because other work on the
+# machine makes single runs slow now and then) and its mean processor seconds (user + system,
+# every thread and child), as "WALL/PROCESSOR" words. Extra hyperfine options come first;
 # RUNS and WARMUP set the runs; PREPARE runs before each (by default sync, so that no run
 # pays for writing out the outputs of the runs before it).
-median_seconds() {
+measure() {
   local json="$work/hyperfine.json"
   hyperfine --warmup "${WARMUP:-1}" --runs "${RUNS:-5}" --prepare "${PREPARE:-sync}" \
     --export-json "$json" "$@" >/dev/null 2>&1
-  python3 -c "import json,sys; r=json.load(open('$json'))['results']; print(' '.join('%.3f' % x['median'] for x in r))"
+  python3 -c "import json,sys; r=json.load(open('$json'))['results']; print(' '.join('%.3f/%.3f' % (x['median'], x['user'] + x['system']) for x in r))"
 }
 
 big="$(clip big "$frames")"
 half="$(clip half $((frames / 2)))"
 size_mb=$(( $(stat -c %s "$big") / 1000000 ))
 echo "Clip: $frames frames of 720x480 with audio, ${size_mb} MB ($big)"
+echo "Load when the timing starts (/proc/loadavg): $(cat /proc/loadavg)"
 echo
 
-read -r t_map t_ffprobe <<<"$(median_seconds \
+read -r t_map t_ffprobe t_check <<<"$(measure -i \
   "$cli map '$big' '$work/map.txt'" \
-  "ffprobe -v error -show_packets '$big' > /dev/null")"
-read -r t_conv t_cp t_ffmpeg <<<"$(median_seconds \
+  "ffprobe -v error -show_packets '$big' > /dev/null" \
+  "$cli check '$big'")"
+read -r t_conv t_cp t_ffmpeg <<<"$(measure \
   "$cli convert --yes 0 '$big' '$work/out.avi'" \
   "cp '$big' '$work/copy.avi'" \
   "ffmpeg -v error -y -i '$big' -c copy '$work/remux.avi'")"
@@ -65,26 +68,26 @@ m_cp=$(peak_mib cp "$big" "$work/copy.avi")
 # A clip of many small frames (11000 frames of 352x288, 12 kB each, about 210 MB), where the
 # cost per frame shows.
 small="$(clip small 11000 352 288)"
-read -r t_small t_small_cp t_small_ffmpeg <<<"$(median_seconds \
+read -r t_small t_small_cp t_small_ffmpeg <<<"$(measure \
   "$cli convert --yes 0 '$small' '$work/out-small.avi'" \
   "cp '$small' '$work/copy.avi'" \
   "ffmpeg -v error -y -i '$small' -c copy '$work/remux.avi'")"
 m_small=$(peak_mib "$cli" convert --yes 0 "$small" "$work/out-small.avi")
 
-# Damaged captures: the check reads the whole clip as a map does; a repair of a capture that died
-# before its sizes were patched, and of one with a lost block, against copying the same file.
-read -r t_check <<<"$(median_seconds -i "$cli check '$big'")"
+# Damaged captures (the check, which reads the whole clip as a map does, is timed beside the
+# map above): a repair of a capture that died before its sizes were patched, and of one with
+# a lost block, against copying the same file.
 zero="$work/unpatched-zero.avi"
 block="$work/zeroed-block.avi"
 [ -f "$zero" ] || "$make_clip" "$zero" --frames "$frames" --width 720 --height 480 --distinct 8 \
   --audio --damage unpatched-zero >/dev/null
 [ -f "$block" ] || "$make_clip" "$block" --frames "$frames" --width 720 --height 480 --distinct 8 \
   --audio --damage zeroed-block >/dev/null
-read -r t_rep_zero t_rep_zero_cp t_rep_zero_ffmpeg <<<"$(median_seconds -i \
+read -r t_rep_zero t_rep_zero_cp t_rep_zero_ffmpeg <<<"$(measure -i \
   "$cli repair '$zero' '$work/out-zero.avi'; rm -f '$work/out-zero.avi'" \
   "cp '$zero' '$work/copy.avi'" \
   "ffmpeg -v error -y -i '$zero' -c copy '$work/remux.avi'")"
-read -r t_rep_block t_rep_block_cp t_rep_block_ffmpeg <<<"$(median_seconds -i \
+read -r t_rep_block t_rep_block_cp t_rep_block_ffmpeg <<<"$(measure -i \
   "$cli repair '$block' '$work/out-block.avi'; rm -f '$work/out-block.avi'" \
   "cp '$block' '$work/copy.avi'" \
   "ffmpeg -v error -y -i '$block' -c copy '$work/remux.avi'")"
@@ -95,35 +98,54 @@ cold="no"
 if [ -w /proc/sys/vm/drop_caches ]; then
   cold="yes"
   read -r c_conv c_cp c_ffmpeg <<<"$(RUNS=3 WARMUP=0 \
-    PREPARE='sync; echo 3 > /proc/sys/vm/drop_caches' median_seconds \
+    PREPARE='sync; echo 3 > /proc/sys/vm/drop_caches' measure \
     "$cli convert --yes 0 '$big' '$work/out.avi'" \
     "cp '$big' '$work/copy.avi'" \
     "ffmpeg -v error -y -i '$big' -c copy '$work/remux.avi'")"
 fi
 
-ratio() { python3 -c "print('%.2f' % ($1 / $2))"; }
-echo "| job | seconds | vs. reference | peak MiB (half clip / whole clip) |"
-echo "|---|---|---|---|"
-echo "| clipmill-cli map | $t_map | $(ratio "$t_map" "$t_ffprobe") x ffprobe -show_packets | $m_map_half / $m_map |"
-echo "| ffprobe -show_packets | $t_ffprobe | 1.00 | - / $m_ffprobe |"
-echo "| clipmill-cli convert 0 | $t_conv | $(ratio "$t_conv" "$t_cp") x cp, $(ratio "$t_conv" "$t_ffmpeg") x ffmpeg -c copy | $m_conv_half / $m_conv |"
-echo "| cp | $t_cp | 1.00 | - / $m_cp |"
-echo "| ffmpeg -c copy | $t_ffmpeg | 1.00 | - / $m_ffmpeg |"
-echo "| clipmill-cli convert 0, small frames | $t_small | $(ratio "$t_small" "$t_small_cp") x cp, $(ratio "$t_small" "$t_small_ffmpeg") x ffmpeg -c copy | - / $m_small |"
-echo "| cp, small frames | $t_small_cp | 1.00 | - |"
-echo "| ffmpeg -c copy, small frames | $t_small_ffmpeg | 1.00 | - |"
-echo "| clipmill-cli check | $t_check | $(ratio "$t_check" "$t_map") x map | - |"
-echo "| clipmill-cli repair, sizes never patched | $t_rep_zero | $(ratio "$t_rep_zero" "$t_rep_zero_cp") x cp, $(ratio "$t_rep_zero" "$t_rep_zero_ffmpeg") x ffmpeg -c copy | - / $m_rep_zero |"
-echo "| clipmill-cli repair, 64 KiB lost | $t_rep_block | $(ratio "$t_rep_block" "$t_rep_block_cp") x cp, $(ratio "$t_rep_block" "$t_rep_block_ffmpeg") x ffmpeg -c copy | - |"
+# row JOB TIMES PEAK [REFERENCE-NAME REFERENCE-TIMES]...: one table row, the wall and the
+# processor seconds each with their ratios to the references.
+row() {
+  local job="$1" measured="$2" peak="$3"
+  shift 3
+  python3 - "$job" "$measured" "$peak" "$@" <<'PY'
+import sys
+job, measured, peak, refs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+wall, cpu = (float(x) for x in measured.split("/"))
+def ratios(i):
+    if not refs:
+        return "1.00"
+    return ", ".join("%.2f x %s" % ((wall, cpu)[i] / float(t.split("/")[i]), name)
+                     for name, t in zip(refs[0::2], refs[1::2]))
+print("| %s | %.3f | %s | %.3f | %s | %s |" % (job, wall, ratios(0), cpu, ratios(1), peak))
+PY
+}
+echo "| job | wall s | wall vs. reference | processor s (user+sys) | processor vs. reference | peak MiB (half clip / whole clip) |"
+echo "|---|---|---|---|---|---|"
+row "clipmill-cli map" "$t_map" "$m_map_half / $m_map" "ffprobe -show_packets" "$t_ffprobe"
+row "ffprobe -show_packets" "$t_ffprobe" "- / $m_ffprobe"
+row "clipmill-cli convert 0" "$t_conv" "$m_conv_half / $m_conv" cp "$t_cp" "ffmpeg -c copy" "$t_ffmpeg"
+row "cp" "$t_cp" "- / $m_cp"
+row "ffmpeg -c copy" "$t_ffmpeg" "- / $m_ffmpeg"
+row "clipmill-cli convert 0, small frames" "$t_small" "- / $m_small" cp "$t_small_cp" \
+  "ffmpeg -c copy" "$t_small_ffmpeg"
+row "cp, small frames" "$t_small_cp" "-"
+row "ffmpeg -c copy, small frames" "$t_small_ffmpeg" "-"
+row "clipmill-cli check" "$t_check" "-" map "$t_map" "ffprobe -show_packets" "$t_ffprobe"
+row "clipmill-cli repair, sizes never patched" "$t_rep_zero" "- / $m_rep_zero" cp "$t_rep_zero_cp" \
+  "ffmpeg -c copy" "$t_rep_zero_ffmpeg"
+row "clipmill-cli repair, 64 KiB lost" "$t_rep_block" "-" cp "$t_rep_block_cp" \
+  "ffmpeg -c copy" "$t_rep_block_ffmpeg"
 if [ "$cold" = yes ]; then
   echo
   echo "Cold page cache (dropped before each run, median of 3):"
   echo
-  echo "| job | seconds | vs. reference |"
-  echo "|---|---|---|"
-  echo "| clipmill-cli convert 0 | $c_conv | $(ratio "$c_conv" "$c_cp") x cp, $(ratio "$c_conv" "$c_ffmpeg") x ffmpeg -c copy |"
-  echo "| cp | $c_cp | 1.00 |"
-  echo "| ffmpeg -c copy | $c_ffmpeg | 1.00 |"
+  echo "| job | wall s | wall vs. reference | processor s (user+sys) | processor vs. reference | peak MiB |"
+  echo "|---|---|---|---|---|---|"
+  row "clipmill-cli convert 0" "$c_conv" "-" cp "$c_cp" "ffmpeg -c copy" "$c_ffmpeg"
+  row "cp" "$c_cp" "-"
+  row "ffmpeg -c copy" "$c_ffmpeg" "-"
 fi
 rm -f "$work"/out*.avi "$work"/copy.avi "$work"/remux.avi "$work"/*.txt
 
@@ -132,8 +154,8 @@ cmake --build "$ROOT/build-release" --target io-patterns >/dev/null
 echo
 echo "Ways of moving the bytes of $big in pieces of one frame:"
 echo
-echo "| way | seconds | MB/s |"
-echo "|---|---|---|"
+echo "| way | wall s | MB/s | processor s (user+sys) |"
+echo "|---|---|---|---|"
 "$ROOT/build-release/bench/io-patterns" "$big" "$work/pattern.avi" 51712 "${RUNS:-5}" | tail -n +2
 
 # Many files in one command.

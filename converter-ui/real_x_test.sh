@@ -164,8 +164,10 @@ pids+=($!)
 other_window() { xdotool search --onlyvisible --classname elsewhere | head -1; }
 wait_for 10 other_window || fail "no other window"
 start_clipmill "$work/big.avi" "$work/attention.avi"
-xdotool key Return
+# The run is started from the background, by a key sent to the inactive window, so that
+# it cannot end before the other window is active, however fast it is.
 xdotool windowactivate --sync "$(other_window)" >/dev/null 2>&1
+xdotool key --window "$main_window" Return
 wait_for 20 test -f "$work/attention.avi" || fail "the background run did not finish"
 demands_attention() { xprop -id "$main_window" _NET_WM_STATE | grep -q DEMANDS_ATTENTION; }
 wait_for 5 demands_attention || fail "the finished run did not ask for attention"
