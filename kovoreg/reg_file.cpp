@@ -607,16 +607,10 @@ std::string ExportKey(const std::string& keyText, const std::string& file,
   // line and leave nothing behind.
   platform::EndingSignals signals;
   platform::OutputFile destination(file);
-  const int descriptor =
-      destination.Create()
-          ? platform::OpenForWriting(destination.temporaryName(), O_WRONLY | O_CREAT | O_TRUNC)
-          : -1;
-  std::FILE* out = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;
+  std::FILE* out = destination.CreateStream();
   if (out == nullptr) {
-    const int openError = destination.error() != 0 ? destination.error() : errno;
-    if (descriptor >= 0) close(descriptor);
     key.Reset();
-    return "cannot write " + shown + ": " + std::strerror(openError);
+    return "cannot write " + shown + ": " + std::strerror(destination.error());
   }
   ExportOutput output(out, &signals);
   std::string error;

@@ -144,16 +144,8 @@ std::string WriteThumbnail(const std::string& input, const std::string& output, 
   if (target != Dimensions{picture.width, picture.height}) picture = ScaleDown(picture, target);
 
   platform::OutputFile destination(output);
-  const int descriptor =
-      destination.Create()
-          ? platform::OpenForWriting(destination.temporaryName(), O_WRONLY | O_CREAT | O_TRUNC)
-          : -1;
-  std::FILE* out = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;
-  if (out == nullptr) {
-    const int cause = destination.error() != 0 ? destination.error() : errno;
-    if (descriptor >= 0) close(descriptor);
-    return "cannot write " + Quoted(output) + ": " + Reason(cause);
-  }
+  std::FILE* out = destination.CreateStream();
+  if (out == nullptr) return "cannot write " + Quoted(output) + ": " + Reason(destination.error());
   const bool written = WritePng(out, picture);
   int cause = std::ferror(out) != 0 ? errno : 0;
   if (std::fclose(out) != 0 && cause == 0) cause = errno;

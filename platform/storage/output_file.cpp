@@ -194,6 +194,17 @@ bool OutputFile::Create() {
   return true;
 }
 
+std::FILE* OutputFile::CreateStream() {
+  if (!Create()) return nullptr;
+  const int descriptor = OpenForWriting(writeName_, O_WRONLY | O_CREAT | O_TRUNC);
+  std::FILE* stream = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;
+  if (stream == nullptr) {
+    error_ = errno;
+    if (descriptor >= 0) close(descriptor);
+  }
+  return stream;
+}
+
 bool OutputFile::Commit() {
   if (writeName_.empty()) return false;
   if (stream_) {

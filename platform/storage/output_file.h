@@ -27,6 +27,7 @@
 // output whose final name is the input), kovoreg for its exports.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -65,6 +66,10 @@ class OutputFile {
   // set when the final name is a folder (EISDIR) or the folder cannot hold a
   // file.
   bool Create();
+  // Create, then a stdio stream on the name to write to ("wb"), for an
+  // output written front to back; the caller closes it before Commit. Null
+  // with error() set when either fails.
+  std::FILE* CreateStream();
   // The name to write the output to (with OpenForWriting or any writer that
   // opens through it): the held temporary file's descriptor, or the stream.
   const std::string& temporaryName() const { return writeName_; }
