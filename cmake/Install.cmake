@@ -8,7 +8,7 @@
 #   lib[/<multiarch>]/kovo/demo/          the simulated partner kvthunk.so, found only
 #                                         when KOVO_MODULE_PATH names the folder
 #   share/clipmill/help/                  the desktop program's help files
-#   share/applications, share/icons, share/mime/packages, share/man/man1
+#   share/applications, share/icons, share/man/man1, share/doc/PACKAGE
 #
 # Every installed binary finds the platform library through a run path
 # relative to itself ($ORIGIN), so the tree works wherever it is unpacked.
@@ -50,6 +50,9 @@ function(clipmill_install_program)
           COMPONENT ${arg_COMPONENT})
 endfunction()
 
+# Shared libraries are loaded, never run: readable by all, not executable.
+set(CLIPMILL_LIBRARY_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
 # clipmill_install_module(COMPONENT Tools|Desktop TARGETS target...)
 # installs shared libraries in the module folder, finding each other there.
 function(clipmill_install_module)
@@ -57,7 +60,7 @@ function(clipmill_install_module)
   _clipmill_check_component("${arg_COMPONENT}" "${arg_TARGETS}")
   set_target_properties(${arg_TARGETS} PROPERTIES INSTALL_RPATH "${CLIPMILL_MODULE_RPATH}")
   install(TARGETS ${arg_TARGETS} LIBRARY DESTINATION ${CLIPMILL_INSTALL_MODULEDIR}
-          COMPONENT ${arg_COMPONENT} NAMELINK_SKIP)
+          PERMISSIONS ${CLIPMILL_LIBRARY_PERMISSIONS} COMPONENT ${arg_COMPONENT} NAMELINK_SKIP)
 endfunction()
 
 function(_clipmill_check_component component targets)
