@@ -239,8 +239,11 @@ if [ "${CLIPMILL_PACKAGE_INSTALL:-0}" = 1 ]; then
     echo "-- dpkg -i skipped: needs root, no installed clipmill and no /var/lib/kovo"
   else
     echo "-- dpkg -i clipmill-tools alone: a conversion and a probe from /usr"
-    simulated="$(apt-get install --simulate "$tools_deb" 2>/dev/null | sed -n 's/^Inst \(\S*\).*/\1/p')"
-    if grep -E "$toolkit" <<<"$simulated"; then fail "installing clipmill-tools pulls a toolkit"; fi
+    # What apt would install for it here (on a machine that has Qt already,
+    # the Depends closure above is the check that counts).
+    simulated="$(apt-get install --simulate "$tools_deb" 2>&1)"
+    grep -q '^Inst clipmill-tools ' <<<"$simulated" || fail "apt-get cannot install: $simulated"
+    if grep -E "^Inst ($toolkit)" <<<"$simulated"; then fail "clipmill-tools pulls a toolkit"; fi
     dpkg -i "$tools_deb" >/dev/null
     tools_files="$(dpkg -L clipmill-tools)"
     [ ! -e /usr/bin/clipmill ] || fail "the tools package installed the desktop program"
