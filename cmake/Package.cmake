@@ -105,15 +105,18 @@ add_custom_command(OUTPUT ${changelog_gz}
                    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/debian/changelog VERBATIM)
 add_custom_target(debian_changelog ALL DEPENDS ${changelog_gz})
 # What lintian reports that does not apply to these packages, each with its
-# reason, in debian/lintian-overrides.
+# reason, in debian/lintian-overrides. These files are the packages' own: a
+# plain cmake --install leaves them out, the packaging (which installs one
+# component at a time) puts them in.
 foreach(component ${CLIPMILL_COMPONENTS})
   string(TOUPPER ${component} upper)
   set(package ${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
   install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${changelog_gz}
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component}
+          EXCLUDE_FROM_ALL)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${package}
-          COMPONENT ${component})
+          COMPONENT ${component} EXCLUDE_FROM_ALL)
 endforeach()
 
 include(CPack)
