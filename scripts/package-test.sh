@@ -44,10 +44,13 @@ version="$(dpkg-deb -f "$desktop_deb" Version)"
 for deb in "$tools_deb" "$desktop_deb"; do
   echo "-- $(basename "$deb"): $(du -k "$deb" | cut -f1) KiB"
   dpkg-deb -f "$deb" Package Version Section Depends | sed 's/^/   /'
-  # lintian, without an error or a warning.
-  findings="$(lintian --allow-root "$deb" 2>&1 || true)"
-  if grep -E '^[EW]: ' <<<"$findings"; then fail "lintian: $(basename "$deb")"; fi
 done
+# lintian, without an error or a warning (it exits with 1 on an error it
+# finds, with 2 when it could not look).
+status=0
+findings="$(lintian --allow-root "$tools_deb" "$desktop_deb" 2>&1)" || status=$?
+[ "$status" -le 1 ] || fail "lintian did not run ($status): $findings"
+if grep -E '^[EW]: ' <<<"$findings"; then fail "lintian finds errors or warnings"; fi
 tools_depends="$(dpkg-deb -f "$tools_deb" Depends)"
 desktop_depends="$(dpkg-deb -f "$desktop_deb" Depends)"
 [ "$(dpkg-deb -f "$tools_deb" Version)" = "$version" ] || fail "the packages' versions differ"
