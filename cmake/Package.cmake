@@ -18,6 +18,14 @@ set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL ${CLIPMILL_COMPONENTS})
+# A file installed under any other component would be in no package.
+get_cmake_property(installed_components COMPONENTS)
+foreach(component ${installed_components})
+  if(NOT component IN_LIST CLIPMILL_COMPONENTS)
+    message(FATAL_ERROR "install() with COMPONENT ${component}: the packages take only "
+                        "${CLIPMILL_COMPONENTS}")
+  endif()
+endforeach()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SOURCE clipmill)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)

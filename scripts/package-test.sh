@@ -65,7 +65,7 @@ done
 
 # The tools pull in no toolkit and no X: neither their Depends nor anything
 # those depend on in turn.
-toolkit='qt6|libqt|libx11|libxcb|libxkb|libgl1|libegl|wayland'
+toolkit='qt6|libqt|libx11|libxcb|libxau|libxdmcp|libxext|libxrender|libxkb|libxi6|libxfixes|libgl1|libegl|libwayland|libdrm'
 if grep -E "$toolkit" <<<"$tools_depends"; then fail "clipmill-tools Depends names a toolkit"; fi
 read -ra depends_list <<<"$(sed 's/ ([^)]*)//g; s/[,|]/ /g' <<<"$tools_depends")"
 closure="$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
@@ -76,8 +76,10 @@ if grep -E "^($toolkit)" <<<"$closure"; then fail "clipmill-tools would pull in 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 tools_root="$scratch/tools"
+desktop_root="$scratch/desktop"
 unpacked="$scratch/root"
 dpkg-deb -x "$tools_deb" "$tools_root"
+dpkg-deb -x "$desktop_deb" "$desktop_root"
 dpkg-deb -x "$tools_deb" "$unpacked"
 dpkg-deb -x "$desktop_deb" "$unpacked"
 bin="$unpacked/usr/bin"
@@ -127,8 +129,7 @@ done < <(find "$tools_root" -type f \( -path '*/bin/*' -o -name '*.so*' \))
 
 # Every program has its manual page in its own package, and each formats
 # without a warning; the desktop entries are valid.
-for root in "$tools_root" "$scratch/desktop"; do
-  [ -d "$root" ] || dpkg-deb -x "$desktop_deb" "$root"
+for root in "$tools_root" "$desktop_root"; do
   for program in "$root"/usr/bin/*; do
     [ -f "$root/usr/share/man/man1/$(basename "$program").1.gz" ] ||
       fail "$(basename "$program") has no manual page"
