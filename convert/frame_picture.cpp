@@ -3,12 +3,17 @@
 // libjpeg's header needs these declared first.
 #include <jpeglib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 
+#include "platform/storage/mmio.h"
+#include "platform/storage/mmio_storage.h"
 #include "riff/chunk_buffer.h"
 #include "riff/flavour_classifier.h"
 #include "riff/riff_walker.h"
@@ -30,6 +35,13 @@ void OnError(j_common_ptr info) {
 }
 void OnMessage(j_common_ptr /*info*/) {}
 
+// Ends a progressive decode that goes past kMaxScans scans: a small hostile
+// file can hold thousands, each a pass over the whole picture.
+void OnProgress(j_common_ptr info) {
+  auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+  if (decompress->input_scan_number > kMaxScans) OnError(info);
+}
+
 // Only plain data lives in this frame between setjmp and a jump back to it;
 // the picture is owned by the caller.
 bool DecodeInto(const uint8_t* data, size_t size, Picture* picture, size_t* used) {
@@ -38,7 +50,10 @@ bool DecodeInto(const uint8_t* data, size_t size, Picture* picture, size_t* used
   info.err = jpeg_std_error(&errors.base);
   errors.base.error_exit = OnError;
   errors.base.output_message = OnMessage;
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = OnProgress;
   jpeg_create_decompress(&info);
+  info.progress = &progress;
   if (setjmp(errors.jump) != 0) {
     jpeg_destroy_decompress(&info);
     return false;
@@ -46,7 +61,8 @@ bool DecodeInto(const uint8_t* data, size_t size, Picture* picture, size_t* used
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width == 0 ||
       info.image_height == 0 || info.image_width > static_cast<unsigned>(kMaxSide) ||
-      info.image_height > static_cast<unsigned>(kMaxSide)) {
+      info.image_height > static_cast<unsigned>(kMaxSide) ||
+      int64_t{info.image_width} * info.image_height > kMaxPixels) {
     jpeg_destroy_decompress(&info);
     return false;
   }
@@ -77,15 +93,62 @@ size_t NextImage(const uint8_t* data, size_t size, size_t from) {
   return size;
 }
 
+// A read-only view of the first `reach` bytes of a file: what lies past
+// them reads as the end of the file. The view owns the file's storage.
+class LeadingBytes : public platform::MmioStorage {
+ public:
+  LeadingBytes(std::unique_ptr<platform::MmioStorage> file, int64_t reach)
+      : file_(std::move(file)), reach_(std::max<int64_t>(reach, 0)) {}
+
+  int64_t ReadAt(int64_t offset, void* destination, size_t count) override {
+    return file_->ReadAt(offset, destination, Within(offset, count));
+  }
+  int64_t ReadAtWithAhead(int64_t offset, void* destination, size_t count, void* ahead,
+                          size_t aheadCount) override {
+    const size_t first = Within(offset, count);
+    const size_t second =
+        first < count ? 0 : Within(offset + static_cast<int64_t>(count), aheadCount);
+    return file_->ReadAtWithAhead(offset, destination, first, ahead, second);
+  }
+  int64_t WriteAt(int64_t /*offset*/, const void* /*source*/, size_t /*count*/) override {
+    return -EBADF;
+  }
+  int64_t Size() override {
+    const int64_t size = file_->Size();
+    return size < 0 ? size : std::min(size, reach_);
+  }
+  int Close() override { return file_->Close(); }
+
+ private:
+  // How many of `count` bytes at `offset` lie inside the view.
+  size_t Within(int64_t offset, size_t count) const {
+    if (offset < 0 || offset >= reach_) return 0;
+    return static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count), reach_ - offset));
+  }
+
+  std::unique_ptr<platform::MmioStorage> file_;
+  int64_t reach_;
+};
+
+// Opens the first `reach` bytes of `fileName` for reading; `file` stays
+// closed when the name cannot be opened.
+void OpenLeadingBytes(const std::string& fileName, int64_t reach, riff::RiffFile* file) {
+  int error = 0;
+  std::unique_ptr<platform::MmioStorage> storage =
+      platform::OpenDiskStorage(fileName.c_str(), platform::MMIO_DENYWRITE, &error);
+  if (storage == nullptr) return;
+  file->Open(std::make_unique<LeadingBytes>(std::move(storage), reach), riff::OpenMode::kRead);
+}
+
 // Walks the first form of a file up to the first frame chunk of its movie
 // list that holds any bytes, and loads that chunk; the walk stops there.
 // The reader owns the loaded bytes until Read hands them over.
 class FirstFrameReader : public riff::RiffWalker {
  public:
-  // The frame's payload, or empty.
-  std::vector<uint8_t> Read(const std::string& fileName) {
+  // The frame's payload, or empty. The file is borrowed for the call.
+  std::vector<uint8_t> Read(riff::RiffFile& file) {
     frame_.clear();
-    Run(fileName, riff::OpenMode::kRead);
+    Walk(file);
     return std::move(frame_);
   }
 
@@ -137,9 +200,11 @@ Picture WeaveFields(const Picture& upper, const Picture& lower) {
   return woven;
 }
 
-std::vector<uint8_t> ReadFirstFrame(const std::string& fileName) {
+std::vector<uint8_t> ReadFirstFrame(const std::string& fileName, int64_t reach) {
+  riff::RiffFile file;
+  OpenLeadingBytes(fileName, reach, &file);
   FirstFrameReader reader;
-  return reader.Read(fileName);
+  return reader.Read(file);
 }
 
 Picture FramePicture(const std::vector<uint8_t>& frame, bool lowerFieldFirst) {
@@ -157,11 +222,14 @@ Picture FramePicture(const std::vector<uint8_t>& frame, bool lowerFieldFirst) {
   return woven.IsNull() ? first : woven;
 }
 
-Picture FirstFramePicture(const std::string& fileName) {
-  const std::vector<uint8_t> frame = ReadFirstFrame(fileName);
+Picture FirstFramePicture(const std::string& fileName, int64_t reach) {
+  riff::RiffFile file;
+  OpenLeadingBytes(fileName, reach, &file);
+  FirstFrameReader reader;
+  const std::vector<uint8_t> frame = reader.Read(file);
   if (frame.empty()) return Picture();
   riff::FlavourClassifier classifier;
-  const bool board = (classifier.Classify(fileName) & riff::FlavourClassifier::kFlavourMask) ==
+  const bool board = (classifier.Classify(file) & riff::FlavourClassifier::kFlavourMask) ==
                      riff::FlavourClassifier::kFlavourQx62;
   return FramePicture(frame, board);
 }

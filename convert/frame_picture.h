@@ -7,12 +7,15 @@
 // first image goes on the odd rows. A chunk with one image is shown as it is.
 //
 // The file is read through the RIFF walk the conversion uses, so a damaged
-// clip is read as the engine reads it.
+// clip is read as the engine reads it; only its first kFirstFrameReach bytes
+// are read, so a search through a huge damaged file stays short.
 //
 // Plain functions, no toolkit; safe to call from any thread. Sizes are
 // checked before anything is allocated: a frame chunk over the chunk
-// reader's limit (riff::ChunkBuffer::kLargestLoad) or a picture over
-// kMaxSide pixels a side is not decoded. The desktop program paints the
+// reader's limit (riff::ChunkBuffer::kLargestLoad), an image over kMaxSide
+// pixels a side or kMaxPixels in all, or one of more than kMaxScans
+// progressive scans (each scan is a pass over the whole image) is not
+// decoded. The desktop program paints the
 // picture; nothing here owns anything beyond the values it returns.
 #pragma once
 
@@ -31,6 +34,15 @@ struct Picture {
 };
 
 constexpr int kMaxSide = 8192;
+// 4096 x 4096: a field of a 4K frame fits many times over; two fields and
+// their woven picture then hold at most 200 MB.
+constexpr int64_t kMaxPixels = int64_t{1} << 24;
+// Encoders write about ten scans; a few hundred already take seconds.
+constexpr int kMaxScans = 100;
+// How far into a file its first frame is looked for. A clip's first frame
+// starts within a few MiB (headers, padding, a first audio chunk), and a
+// frame is at most riff::ChunkBuffer::kLargestLoad bytes.
+constexpr int64_t kFirstFrameReach = int64_t{128} << 20;
 
 // Decodes one JPEG image from `data` (`size` bytes, starting at its SOI).
 // `used` receives the bytes up to and including its EOI (or what the decoder
@@ -45,15 +57,17 @@ Picture WeaveFields(const Picture& upper, const Picture& lower);
 // any bytes, in the movie list of the file's first form (an "AVI " form).
 // Empty when there is none, or when that chunk is over
 // riff::ChunkBuffer::kLargestLoad or cut short by the end of the file (no
-// later frame is tried then).
-std::vector<uint8_t> ReadFirstFrame(const std::string& fileName);
+// later frame is tried then). Bytes past `reach` are taken for the end of
+// the file.
+std::vector<uint8_t> ReadFirstFrame(const std::string& fileName, int64_t reach = kFirstFrameReach);
 
 // The picture of a frame chunk's payload: its images decoded and, when there
 // are two, woven (the first on the odd rows when `lowerFieldFirst`).
 Picture FramePicture(const std::vector<uint8_t>& frame, bool lowerFieldFirst);
 
 // The first frame of `fileName` as the player shows it; null when the file
-// has no frame that can be decoded. The flavour is read from the file.
-Picture FirstFramePicture(const std::string& fileName);
+// has no frame that can be decoded. The flavour is read from the file, no
+// further than `reach` either.
+Picture FirstFramePicture(const std::string& fileName, int64_t reach = kFirstFrameReach);
 
 }  // namespace convert

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -149,6 +150,43 @@ TEST_F(FramePictureTest, AFrameOverTheReadersLimitIsNotDecoded) {
   }
 }
 
+// Garbage between the movie list's start and the first frame is searched
+// through, but only as far as the reach: a huge damaged file costs no more
+// than its first kFirstFrameReach bytes.
+TEST_F(FramePictureTest, TheFirstFrameIsLookedForOnlyWithinTheReach) {
+  fixture::ClipSpec spec;
+  spec.width = 32;
+  spec.frameHeight = 32;
+  spec.frames = 1;
+  fixture::Bytes clip = fixture::Serialize(fixture::MotionJpegClip(spec));
+  const std::string movi = "movi";
+  const auto moviAt = std::search(clip.begin(), clip.end(), movi.begin(), movi.end());
+  ASSERT_NE(moviAt, clip.end());
+  const size_t garbageAt = static_cast<size_t>(moviAt - clip.begin()) + 4;
+  constexpr uint32_t kGarbage = 100000;
+  fixture::Bytes garbage(kGarbage);
+  uint32_t state = 12345;
+  for (uint8_t& byte : garbage) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<uint8_t>(state >> 24);
+  }
+  garbage[0] = 0x01;  // no chunk name
+  clip.insert(clip.begin() + static_cast<std::ptrdiff_t>(garbageAt), garbage.begin(),
+              garbage.end());
+  for (const size_t sizeAt : {size_t{4}, garbageAt - 8}) {
+    uint32_t size = 0;
+    for (int i = 3; i >= 0; --i) size = (size << 8) | clip[sizeAt + size_t(i)];
+    size += kGarbage;
+    for (size_t i = 0; i < 4; ++i) clip[sizeAt + i] = static_cast<uint8_t>(size >> (8 * i));
+  }
+  const std::string name = dir_ + "/garbage.avi";
+  fixture::WriteFile(name, clip);
+  EXPECT_FALSE(FirstFramePicture(name).IsNull());
+  EXPECT_FALSE(ReadFirstFrame(name).empty());
+  EXPECT_TRUE(FirstFramePicture(name, kGarbage).IsNull());
+  EXPECT_TRUE(ReadFirstFrame(name, kGarbage).empty());
+}
+
 TEST(FramePicture, OneImageIsShownAsItIs) {
   fixture::FieldImage field;
   field.width = 40;
@@ -159,6 +197,44 @@ TEST(FramePicture, OneImageIsShownAsItIs) {
   EXPECT_EQ(picture.width, 40);
   EXPECT_EQ(picture.height, 30);
   EXPECT_EQ(picture.rgb, Decode(jpeg).rgb);
+}
+
+// What a hostile image claims is checked before its cost is paid: a picture
+// of 8000 x 8000 pixels (192 MB) in a few hundred bytes, and a progressive
+// image whose last scan repeats until it is hundreds of passes over the
+// picture.
+TEST(FramePicture, AnImageThatWouldCostTooMuchIsNotDecoded) {
+  fixture::FieldImage field;
+  field.width = 16;
+  field.height = 16;
+  field.progressive = true;
+  const fixture::Bytes jpeg = fixture::EncodeField(field);
+  ASSERT_FALSE(Decode(jpeg).IsNull());
+
+  fixture::Bytes huge = jpeg;
+  const uint8_t sof2[] = {0xFF, 0xC2};
+  const auto sof = std::search(huge.begin(), huge.end(), sof2, sof2 + 2);
+  ASSERT_NE(sof, huge.end());
+  for (int i : {5, 7}) {  // height, then width, after the length and precision
+    sof[i] = 8000 >> 8;
+    sof[i + 1] = 8000 & 0xFF;
+  }
+  size_t used = 0;
+  EXPECT_TRUE(DecodeJpeg(huge.data(), huge.size(), &used).IsNull());
+
+  // The last scan runs from its SOS marker to the EOI.
+  const uint8_t sos[] = {0xFF, 0xDA};
+  auto last = jpeg.end();
+  for (auto at = jpeg.begin(); (at = std::search(at, jpeg.end(), sos, sos + 2)) != jpeg.end();
+       ++at) {
+    last = at;
+  }
+  ASSERT_NE(last, jpeg.end());
+  fixture::Bytes scans(jpeg.begin(), jpeg.end() - 2);
+  for (int i = 0; i < kMaxScans; ++i) scans.insert(scans.end(), last, jpeg.end() - 2);
+  scans.push_back(0xFF);
+  scans.push_back(0xD9);
+  EXPECT_TRUE(DecodeJpeg(scans.data(), scans.size(), &used).IsNull());
 }
 
 }  // namespace

@@ -160,6 +160,10 @@ class ConverterUiTest : public QObject {
                                   << "in.avi";
     QTest::newRow("third ignored") << QStringList{"a", "b", "c"} << "a"
                                    << "b";
+    QTest::newRow("names after --") << QStringList{"--", "-in.avi", "/x"} << "-in.avi"
+                                    << "/x";
+    QTest::newRow("switch before --") << QStringList{"-s", "--", "out.avi"} << ""
+                                      << "out.avi";
   }
   void commandLinePositions() {
     QFETCH(QStringList, arguments);

@@ -287,11 +287,18 @@ void MainDialog::Initialise() {
     // Switches ("-x", or "/x" as long as it is no path) are ignored but take a
     // position. Position 0 is the input, 1 the output. Absolute paths start
     // with "/" here, so a "/" parameter that names a path is a file name.
+    // "--" takes no position and ends the switches: what follows are names.
     int position = 0;
+    bool switchesEnded = false;
     for (const QString& argument : app_->arguments()) {
+      if (!switchesEnded && argument == "--") {
+        switchesEnded = true;
+        continue;
+      }
       const bool isSwitch =
-          argument.startsWith('-') || (argument.startsWith('/') && argument.indexOf('/', 1) < 0 &&
-                                       !QFileInfo::exists(argument));
+          !switchesEnded &&
+          (argument.startsWith('-') || (argument.startsWith('/') && argument.indexOf('/', 1) < 0 &&
+                                        !QFileInfo::exists(argument)));
       if (!isSwitch && position == 0) inputEdit_->setText(argument);
       if (!isSwitch && position == 1) outputEdit_->setText(argument);
       ++position;

@@ -1,7 +1,10 @@
 // libFuzzer entry point: runs kovoreg's command line with arguments made
 // from arbitrary bytes (split at NUL bytes). Both stores live in a private
-// folder; a '/' in any argument that is not an option becomes '_', and the
-// file that export and import name is put in that folder too.
+// folder, which is also the working folder; a '/' in any argument that is
+// not an option becomes '_', so that every file named stays in that folder
+// wherever it stands on the command line ("--" moves it).
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +31,7 @@ bool IsOption(const std::string& arg) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::UsePrivateStore();
+  if (chdir(fuzz::PrivateFolder().c_str()) != 0) std::abort();
   devNull = std::fopen("/dev/null", "w");
   if (devNull == nullptr) std::abort();
   return 0;
@@ -52,6 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t file = args[0] == "export" ? 2 : args[0] == "import" ? 1 : 0;
   if (file != 0 && file < args.size()) args[file] = fuzz::PrivateFolder() + "/" + args[file];
   const int status = kovoreg::RunCommand(args, devNull, devNull);
-  if (status != 0 && status != 1) std::abort();
+  if (status != 0 && status != 1 && status != 2) std::abort();
   return 0;
 }

@@ -7,12 +7,14 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "clipmill_version.h"
 #include "kovocom/kovo_component.h"
 #include "platform/modules/component_loader.h"
 #include "platform/modules/module.h"
 #include "platform/storage/profile.h"
+#include "platform/usage_error.h"
 
 namespace {
 
@@ -20,11 +22,13 @@ using namespace platform;
 using kovocom::FormatRecord;
 using kovocom::ICaptureBoard;
 
+constexpr char kProgram[] = "kovocom-probe";
+
 constexpr char kUsage[] =
-    "usage: kovocom-probe BOARDNAME\n"
+    "usage: kovocom-probe [--] BOARDNAME\n"
     "       kovocom-probe --register [SERVER]\n"
     "       kovocom-probe --unregister [SERVER]\n"
-    "       kovocom-probe --version\n"
+    "       kovocom-probe --help | --version\n"
     "\n"
     "BOARDNAME (such as \"QX62\" or \"QX63 board\") is opened through the registered\n"
     "kovocom server, which must be registered first with --register. SERVER is the\n"
@@ -35,7 +39,10 @@ constexpr char kUsage[] =
     "Environment: KOVO_MACHINE_DIR holds the class registration (default /var/lib/kovo);\n"
     "KOVO_WINDOWS_DIR holds SYSTEM.INI, whose [Drivers] VIDC.MJPG entry picks the\n"
     "driver of QX61 and QX63 boards (default /etc/kovo); KOVO_MODULE_PATH is searched\n"
-    "for the partner kvthunk.so before the server's own folder.\n";
+    "for the partner kvthunk.so before the server's own folder.\n"
+    "\n"
+    "-- ends the options: a BOARDNAME or SERVER after it may begin with '-'.\n"
+    "Exit status: 0 opened (or registered), 1 failed, 2 no driver opened or usage error.\n";
 
 // kovocom.so beside the program (the build tree), else in the installed
 // suite's library folder.
@@ -118,19 +125,38 @@ int Probe(const char* boardName) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::fputs(CLIPMILL_VERSION_LINE("kovocom-probe"), stdout);
-    return 0;
+  const char* registration = nullptr;  // --register or --unregister
+  std::vector<std::string> names;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      names.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::fputs(CLIPMILL_VERSION_LINE("kovocom-probe"), stdout);
+      return 0;
+    } else if ((arg == "--register" || arg == "--unregister") && registration == nullptr) {
+      registration = argv[i];
+    } else if (arg == "--register" || arg == "--unregister") {
+      return platform::UsageError(kProgram, "--register and --unregister go alone");
+    } else {
+      return platform::UsageError(kProgram, "unknown option '" + arg + "'");
+    }
   }
-  if (argc >= 2 &&
-      (std::strcmp(argv[1], "--register") == 0 || std::strcmp(argv[1], "--unregister") == 0) &&
-      argc <= 3) {
-    const std::string server = argc == 3 ? argv[2] : DefaultServer();
-    return Registration(argv[1][2] == 'r' ? "DllRegisterServer" : "DllUnregisterServer", server);
+  const size_t most = 1;  // SERVER, or BOARDNAME
+  if (names.size() > most)
+    return platform::UsageError(kProgram, "unexpected argument '" + names[most] + "'");
+  if (registration != nullptr) {
+    const std::string server = names.empty() ? DefaultServer() : names.front();
+    return Registration(
+        std::strcmp(registration, "--register") == 0 ? "DllRegisterServer" : "DllUnregisterServer",
+        server);
   }
-  if (argc != 2 || argv[1][0] == '-') {
-    std::fputs(kUsage, argc == 2 && std::strcmp(argv[1], "--help") == 0 ? stdout : stderr);
-    return argc == 2 && std::strcmp(argv[1], "--help") == 0 ? 0 : 64;
-  }
-  return Probe(argv[1]);
+  if (names.empty()) return platform::UsageError(kProgram, "BOARDNAME missing");
+  return Probe(names.front().c_str());
 }

@@ -264,12 +264,71 @@ TEST_F(KovoregTest, BadInputIsRefusedWithAReason) {
       {{"import", "/dev/null"},
        "cannot read '/dev/null': It is not a regular file (a FIFO, a device or a socket)"},
       {{"import", "."}, "cannot read '.': Is a directory"},
-      {{"frobnicate", "HKCU\\S"}, "unknown command 'frobnicate'"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Run(c.args), 1) << c.args[0];
     EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
   }
+}
+
+// A command line kovoreg cannot run is named in one line with a pointer to
+// --help (exit 2). "kovoreg bogus" once said "KEY missing", and a missing
+// argument printed the whole usage and exited with 1.
+TEST_F(KovoregTest, UsageErrorsSayWhatIsWrongInOneLine) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{}, "no command given"},
+      {{"bogus"}, "unknown command 'bogus'"},
+      {{"bogus", "HKCU\\S"}, "unknown command 'bogus'"},
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"query"}, "query needs KEY"},
+      {{"query", "HKCU\\S", "extra"}, "unexpected argument 'extra'"},
+      {{"add", "HKCU\\S", "/v"}, "/v needs NAME"},
+      {{"add", "HKCU\\S", "/x"}, "unexpected argument '/x'"},
+      {{"add", "HKCU\\S", "-x"}, "unknown option '-x'"},
+      {{"export", "HKCU\\S"}, "export needs KEY and FILE"},
+      {{"export", "HKCU\\S", "saved.reg", "/v", "n"}, "export takes no /v, /ve, /t or /d"},
+      {{"import"}, "import needs FILE"},
+      {{"import", "-x.reg"}, "unknown option '-x.reg'"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.args), 2) << err_;
+    EXPECT_EQ(err_, "kovoreg: " + c.message + "\nTry 'kovoreg --help' for more information.\n");
+    EXPECT_EQ(out_, "");
+  }
+  // Nothing was written: no store, no file.
+  for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "out.txt" || name == "err.txt") << entry.path();
+  }
+}
+
+// "export KEY -" wrote a file named "-"; it writes standard output. After
+// "--" a name beginning with '-' is a name.
+TEST_F(KovoregTest, ADashExportsToStandardOutputAndDoubleDashEndsTheSwitches) {
+  ASSERT_EQ(Run({"add", "HKCU\\Software\\Kept", "/v", "Mode", "/d", "2"}), 0) << err_;
+  ASSERT_EQ(Run({"export", "HKCU\\Software\\Kept", "-"}), 0) << err_;
+  EXPECT_TRUE(out_.starts_with(kHead)) << out_;
+  EXPECT_NE(out_.find("\"Mode\"=\"2\""), std::string::npos) << out_;
+  EXPECT_FALSE(fs::exists(dir_ / "-"));
+  const std::string exported = out_;
+
+  ASSERT_EQ(Run({"export", "--", "HKCU\\Software\\Kept", "-saved.reg"}), 0) << err_;
+  EXPECT_EQ(fixture::ReadText((dir_ / "-saved.reg").string()), exported);
+  ASSERT_EQ(Run({"delete", "HKCU\\Software\\Kept"}), 0) << err_;
+  ASSERT_EQ(Run({"import", "--", "-saved.reg"}), 0) << err_;
+  ASSERT_EQ(Run({"query", "HKCU\\Software\\Kept", "/v", "Mode"}), 0) << err_;
+
+  // A full standard output is named as such.
+  EXPECT_EQ(
+      std::system(
+          (Command({"export", "HKCU\\Software\\Kept", "-"}) + " >/dev/full 2>err.txt").c_str()),
+      256);
+  EXPECT_NE(fixture::ReadText((dir_ / "err.txt").string())
+                .find("cannot write standard output: No space left on device"),
+            std::string::npos);
 }
 
 // An export that cannot be written names the cause the system gave for it:

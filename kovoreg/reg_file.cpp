@@ -588,7 +588,9 @@ std::string ParseRegFile(std::FILE* in, const std::string& name, const EntrySink
   return Parser(in, name, apply).Run();
 }
 
-std::string ExportKey(const std::string& keyText, const std::string& file) {
+std::string ExportKey(const std::string& keyText, const std::string& file,
+                      const std::string& shownName) {
+  const std::string shown = shownName.empty() ? "'" + file + "'" : shownName;
   const std::optional<KeyPath> path = ParseKeyPath(keyText);
   if (!path) return "'" + keyText + "' does not start with HKCU, HKLM or HKCR";
   // One snapshot of the store, read without a transaction per call.
@@ -614,7 +616,7 @@ std::string ExportKey(const std::string& keyText, const std::string& file) {
     const int openError = destination.error() != 0 ? destination.error() : errno;
     if (descriptor >= 0) close(descriptor);
     key.Reset();
-    return "cannot write '" + file + "': " + std::strerror(openError);
+    return "cannot write " + shown + ": " + std::strerror(openError);
   }
   ExportOutput output(out, &signals);
   std::string error;
@@ -634,7 +636,7 @@ std::string ExportKey(const std::string& keyText, const std::string& file) {
     std::raise(signals.first());
   }
   if (error == "write failed")
-    return "cannot write '" + file + "': " + std::strerror(cause != 0 ? cause : EIO);
+    return "cannot write " + shown + ": " + std::strerror(cause != 0 ? cause : EIO);
   return error;
 }
 

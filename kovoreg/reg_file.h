@@ -57,8 +57,10 @@ std::string ParseRegFile(std::FILE* in, const std::string& name, const EntrySink
 
 // Writes `key` (a full path with its root, e.g. "HKCU\Software\X") and all
 // below it to `file` (beside it first, renamed into place when complete).
-// Empty on success, else the error text.
-std::string ExportKey(const std::string& key, const std::string& file);
+// Empty on success, else the error text, which calls the file `shownName`
+// when one is given (for a descriptor's name such as /dev/fd/1), else 'FILE'.
+std::string ExportKey(const std::string& key, const std::string& file,
+                      const std::string& shownName = "");
 // Applies the file as one transaction: all of it, or nothing when a line is
 // bad or a write fails. Empty on success, else the error text (naming the
 // line).

@@ -15,6 +15,17 @@ uint16_t FlavourClassifier::Classify(const std::string& name) {
   walkFlags_ = 0;
   word_ = 0;
   Run(name, OpenMode::kRead);
+  return Word();
+}
+
+uint16_t FlavourClassifier::Classify(RiffFile& file) {
+  walkFlags_ = 0;
+  word_ = 0;
+  Walk(file);
+  return Word();
+}
+
+uint16_t FlavourClassifier::Word() const {
   if (!(walkFlags_ & kAcceptedRiff)) return 0;
   return (word_ & kFlavourMask) == 0 ? static_cast<uint16_t>(word_ | kFlavourOther) : word_;
 }

@@ -37,6 +37,9 @@ class FlavourClassifier : public RiffWalker {
   // The classification word of `name`: 0 when it cannot be opened or does not
   // start with a RIFF form of type "AVI " or "WAVE".
   uint16_t Classify(const std::string& name);
+  // The same for a file the caller opened; the classifier borrows it for
+  // the call and reads it from its start.
+  uint16_t Classify(RiffFile& file);
 
  protected:
   int OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, RiffFile& file) override;
@@ -47,6 +50,8 @@ class FlavourClassifier : public RiffWalker {
   static constexpr uint32_t kAvi = 0x20;
   static constexpr uint32_t kWave = 0x40;
 
+  // The word once a walk is done.
+  uint16_t Word() const;
   void ReadAudioFormat(const ChunkRecord& chunk, RiffFile& file);
   void ReadStreamHeader(const ChunkRecord& chunk, RiffFile& file);
   void ExamineFirstFrame(const ChunkRecord& chunk, RiffFile& file);

@@ -19,7 +19,7 @@ ensure_packages() {
   fi
 }
 
-BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libjpeg62-turbo-dev libsqlite3-dev qt6-base-dev
+BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libjpeg62-turbo-dev libpng-dev libsqlite3-dev qt6-base-dev
   qt6-translations-l10n)
 # Building and checking the Debian package and the manual pages.
 PACKAGE_PACKAGES=(dpkg-dev file groff-base man-db desktop-file-utils lintian xdg-utils)

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "clipmill_version.h"
 #include "fixture/test_support.h"
 #include "platform/storage/registry.h"
 
@@ -58,9 +59,8 @@ class TmpsweepTest : public testing::Test {
     ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, kSetup, setup.Receive()), ERROR_SUCCESS);
   }
 
-  int Sweep() {
-    const std::string command =
-        "cd '" + dir_.string() + "' && '" + TMPSWEEP + "' ignored arguments";
+  int Sweep(const std::string& arguments = "ignored arguments") {
+    const std::string command = "cd '" + dir_.string() + "' && '" + TMPSWEEP + "' " + arguments;
     return WEXITSTATUS(std::system(command.c_str()));
   }
 
@@ -85,6 +85,21 @@ TEST_F(TmpsweepTest, RestoresTheSourcePathAndEmptiesTheFolderOneLevelDeep) {
   fs::remove_all(dir_ / "setup-tmp" / "keep");
   EXPECT_EQ(Sweep(), 0);
   EXPECT_FALSE(fs::exists(dir_ / "setup-tmp"));
+}
+
+// "tmpsweep --help" swept as any other command line did: --help and
+// --version are answered instead, every other argument is still ignored.
+TEST_F(TmpsweepTest, HelpAndVersionAreAnsweredWithoutSweeping) {
+  SaveEverything();
+  for (const char* arguments : {"--help", "--version", "ignored --version"}) {
+    EXPECT_EQ(Sweep(std::string(arguments) + " >out.txt"), 0) << arguments;
+    EXPECT_FALSE(Swept()) << arguments;
+    EXPECT_NE(SizeOf(HKEY_CURRENT_USER, kInstall, "SourcePath"), -1) << arguments;
+  }
+  std::ifstream printed(dir_ / "out.txt");
+  std::string line;
+  EXPECT_TRUE(std::getline(printed, line));
+  EXPECT_EQ(line, std::string("tmpsweep (clipmill) ") + CLIPMILL_VERSION);
 }
 
 TEST_F(TmpsweepTest, ShortPathsAreNeverEmptied) {

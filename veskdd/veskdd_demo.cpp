@@ -1,7 +1,8 @@
 // veskdd-demo: drives a bridge library as the capture driver does and writes
 // what the screen then shows as a PNG.
 //
-//   veskdd-demo OUT.png [--codec]
+//   veskdd-demo [--codec] [--] OUT.png
+//   veskdd-demo --help | --version
 //
 // It connects to veskdd (veskcddd with --codec), opens DirectDraw, paints a
 // desktop with a window whose client area has the key colour and a small box
@@ -12,10 +13,13 @@
 #include <QImage>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "clipmill_version.h"
 #include "platform/byte_order.h"
 #include "platform/display/direct_draw.h"
 #include "platform/display/display_control.h"
+#include "platform/usage_error.h"
 #include "veskdd/driver_harness.h"
 
 namespace {
@@ -54,6 +58,54 @@ void FillColourBars(uint8_t* overlay, uint32_t pitch) {
   }
 }
 
+constexpr char kProgram[] = "veskdd-demo";
+
+constexpr char kUsage[] =
+    "usage: veskdd-demo [--codec] [--] OUT.png\n"
+    "       veskdd-demo --help | --version\n"
+    "\n"
+    "Drives the overlay bridge as the capture driver does (veskdd, or veskcddd with\n"
+    "--codec): paints a desktop with a window in the key colour, shows a YUY2 overlay of\n"
+    "colour bars on it and writes what the screen then shows to OUT.png. -- ends the\n"
+    "options: an OUT.png after it may begin with '-'.\n"
+    "Exit status: 0 written, 1 a step failed (a line says which), 2 usage error.\n";
+
+// What the command line asks for.
+struct CommandLine {
+  bool codec = false;
+  const char* output = nullptr;
+};
+
+// Reads the arguments into `line`. The exit status when the program is done
+// already (its help or version shown, or a usage error), else -1.
+int ReadCommandLine(int argc, char** argv, CommandLine* line) {
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      if (arg == "--") {
+        optionsEnded = true;
+      } else if (arg == "--help" || arg == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+      } else if (arg == "--version") {
+        std::fputs(CLIPMILL_VERSION_LINE("veskdd-demo"), stdout);
+        return 0;
+      } else if (arg == "--codec") {
+        line->codec = true;
+      } else {
+        return platform::UsageError(kProgram, "unknown option '" + arg + "'");
+      }
+    } else if (line->output == nullptr) {
+      line->output = argv[i];
+    } else {
+      return platform::UsageError(kProgram, "unexpected argument '" + arg + "'");
+    }
+  }
+  if (line->output == nullptr) return platform::UsageError(kProgram, "OUT.png missing");
+  return -1;
+}
+
 int Fail(const char* what, unsigned long code) {
   std::fprintf(stderr, "veskdd-demo: %s failed (%lu)\n", what, code);
   return 1;
@@ -62,11 +114,9 @@ int Fail(const char* what, unsigned long code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3 || (argc == 3 && std::strcmp(argv[2], "--codec") != 0)) {
-    std::fprintf(stderr, "usage: veskdd-demo OUT.png [--codec]\n");
-    return 2;
-  }
-  const bool codec = argc == 3;
+  CommandLine line;
+  if (const int status = ReadCommandLine(argc, argv, &line); status >= 0) return status;
+  const bool codec = line.codec;
   DriverHarness driver(codec ? "veskCDC.DRV" : "veskCAP.DRV",
                        codec ? "veskcddd.DLL" : "veskdd.DLL");
   if (!driver.Connect()) return Fail("connecting to the library", 0);
@@ -104,8 +154,8 @@ int main(int argc, char** argv) {
   driver.DestroyOverlay();
   driver.CloseDirectDraw();
   driver.Disconnect();
-  if (!image.save(QString::fromLocal8Bit(argv[1]), "PNG")) return Fail("writing the PNG", 0);
-  std::printf("%s: %ux%u screen, overlay %ux%u YUY2 shown at (%d,%d)-(%d,%d)\n", argv[1],
+  if (!image.save(QString::fromLocal8Bit(line.output), "PNG")) return Fail("writing the PNG", 0);
+  std::printf("%s: %ux%u screen, overlay %ux%u YUY2 shown at (%d,%d)-(%d,%d)\n", line.output,
               shown.width, shown.height, kOverlayWidth, kOverlayHeight, kClient.left, kClient.top,
               kClient.right, kClient.bottom);
   return 0;
