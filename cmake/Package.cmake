@@ -1,7 +1,7 @@
 # The Debian packages: two from one build, by install component.
 #   clipmill-tools  the Tools component: the command-line programs, the
-#                   suite's libraries and modules, the component server's
-#                   registration; no toolkit and no X
+#                   thumbnailer, the suite's libraries and modules, the
+#                   component server's registration; no toolkit and no X
 #   clipmill        the Desktop component: the desktop converter, the overlay
 #                   demo, the desktop entry, icons and help files; it depends
 #                   on clipmill-tools of the same version
@@ -49,7 +49,8 @@ string(CONCAT CPACK_DEBIAN_TOOLS_DESCRIPTION
   "work on the suite's settings store; kovocom.so is the component server\n"
   "through which programs open a capture board's driver (kovocom-probe\n"
   "registers and tries it), and veskdd.so and veskcddd.so lend the boards'\n"
-  "drivers an overlay display. Nothing here needs a desktop.")
+  "drivers an overlay display. clipmill-thumbnailer gives file managers a\n"
+  "clip's first frame as its thumbnail. Nothing here needs a desktop.")
 string(CONCAT CPACK_DEBIAN_DESKTOP_DESCRIPTION
   "Motion-JPEG AVI converter for the QX61/QX62/QX63 boards (desktop)\n"
   "clipmill is the converter of clipmill-cli as a desktop program: it shows a\n"
@@ -57,9 +58,10 @@ string(CONCAT CPACK_DEBIAN_DESKTOP_DESCRIPTION
   "English, German and French. veskdd-demo draws a test pattern through the\n"
   "overlay bridge and saves the composed screen.")
 
-# Depends come from the libraries the installed binaries need: SQLite and the
-# C++ runtime for the tools; Qt 6 and libjpeg-turbo (the first frame of a
-# clip, drawn as a picture) besides for the desktop package. The suite's own
+# Depends come from the libraries the installed binaries need: SQLite, the
+# C++ runtime, libjpeg-turbo (the first frame of a clip, drawn as a picture)
+# and libpng (the thumbnails) for the tools; Qt 6 besides for the desktop
+# package. The suite's own
 # library is found in its private folder, in the tools package's staging tree
 # for both (dpkg-shlibdeps runs in each component's staging folder).
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
@@ -68,7 +70,8 @@ if(DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
       "../Tools${CMAKE_INSTALL_PREFIX}/${CLIPMILL_INSTALL_MODULEDIR}")
 else()
-  set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libsqlite3-0")
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS
+      "libc6, libstdc++6, libgcc-s1, libsqlite3-0, libjpeg62-turbo, libpng16-16")
   string(APPEND CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS
          ", libc6, libstdc++6, libgcc-s1, libqt6core6, libqt6gui6, libqt6widgets6, "
          "libjpeg62-turbo")
