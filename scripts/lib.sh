@@ -22,7 +22,7 @@ ensure_packages() {
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libjpeg62-turbo-dev libpng-dev libsqlite3-dev qt6-base-dev
   qt6-translations-l10n)
 # Building and checking the Debian package and the manual pages.
-PACKAGE_PACKAGES=(dpkg-dev file groff-base man-db desktop-file-utils)
+PACKAGE_PACKAGES=(dpkg-dev file groff-base man-db desktop-file-utils lintian xdg-utils)
 # The desktop program's test under a real X server and window manager.
 TEST_PACKAGES=(ffmpeg clang libclang-rt-14-dev gstreamer1.0-tools gstreamer1.0-plugins-good
   xvfb openbox xdotool x11-utils)

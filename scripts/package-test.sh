@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Builds the Debian package, unpacks it into a scratch root and runs the
+# Builds the two Debian packages (clipmill-tools and clipmill) with the
+# distribution's hardening flags, checks each (Depends, lintian, no build-tree
+# paths, run paths, hardening, manual pages, desktop entries, that the tools
+# need no toolkit and no X, that the converter does not become the default
+# application of AVI files), unpacks them into a scratch root and runs the
 # unpacked programs there, with nothing of the build tree in reach: a
 # conversion of a sample clip, kovoreg on a private store, the component
-# server registered and probed, the overlay bridge drawn, tmpsweep. Checks
-# the package's Depends, that no installed file names the build tree, the
-# run paths, the manual pages and the desktop entry.
+# server registered and probed, the overlay bridge drawn, tmpsweep.
 #
-# With CLIPMILL_PACKAGE_INSTALL=1 (as root, on a machine without the package
-# and without /var/lib/kovo) it also installs the package with dpkg, probes
-# the registered server from /usr and purges the package again, checking
-# that nothing is left.
+# With CLIPMILL_PACKAGE_INSTALL=1 (as root, on a machine without the
+# packages and without /var/lib/kovo) it also installs the tools package
+# alone with dpkg, converts a clip and probes the registered server from
+# /usr, installs the desktop package beside it, and purges both again,
+# checking that nothing is left.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -17,39 +20,96 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
 
 started=$SECONDS
 build="$ROOT/build-package"
+# The flags of a Debian package build, all hardening included: fortified
+# calls, stack protector, read-only relocations bound at start.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+flags() { (cd "$ROOT" && dpkg-buildflags --get "$1"); }
 configure_and_build "$build" -DCMAKE_BUILD_TYPE=Release -DCLIPMILL_TESTS=OFF \
-  -DCMAKE_INSTALL_PREFIX=/usr
-rm -f "$build"/clipmill_*.deb
+  -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_C_FLAGS="$(flags CFLAGS) $(flags CPPFLAGS)" \
+  -DCMAKE_CXX_FLAGS="$(flags CXXFLAGS) $(flags CPPFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(flags LDFLAGS)" \
+  -DCMAKE_MODULE_LINKER_FLAGS="$(flags LDFLAGS)"
+rm -f "$build"/clipmill_*.deb "$build"/clipmill-tools_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
-deb="$(ls "$build"/clipmill_*.deb)"
+tools_deb="$(ls "$build"/clipmill-tools_*.deb)"
+desktop_deb="$(ls "$build"/clipmill_*.deb)"
 
 fail() {
   echo "package-test: $*" >&2
   exit 1
 }
 
-echo "-- $(basename "$deb"): $(du -k "$deb" | cut -f1) KiB"
-dpkg-deb -f "$deb" Package Version Section Depends | sed 's/^/   /'
-depends="$(dpkg-deb -f "$deb" Depends)"
-for runtime in libqt6widgets6 libqt6gui6 libqt6core6 libsqlite3-0 libstdc++6; do
-  [[ "$depends" == *"$runtime"* ]] || fail "Depends lacks $runtime"
+version="$(dpkg-deb -f "$desktop_deb" Version)"
+for deb in "$tools_deb" "$desktop_deb"; do
+  echo "-- $(basename "$deb"): $(du -k "$deb" | cut -f1) KiB"
+  dpkg-deb -f "$deb" Package Version Section Depends | sed 's/^/   /'
 done
+# lintian, without an error or a warning (it exits with 1 on an error it
+# finds, with 2 when it could not look).
+status=0
+findings="$(lintian --allow-root "$tools_deb" "$desktop_deb" 2>&1)" || status=$?
+[ "$status" -le 1 ] || fail "lintian did not run ($status): $findings"
+if grep -E '^[EW]: ' <<<"$findings"; then fail "lintian finds errors or warnings"; fi
+tools_depends="$(dpkg-deb -f "$tools_deb" Depends)"
+desktop_depends="$(dpkg-deb -f "$desktop_deb" Depends)"
+[ "$(dpkg-deb -f "$tools_deb" Version)" = "$version" ] || fail "the packages' versions differ"
+for runtime in libsqlite3-0 libstdc++6; do
+  [[ "$tools_depends" == *"$runtime"* ]] || fail "clipmill-tools Depends lacks $runtime"
+done
+for runtime in "clipmill-tools (= $version)" libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo; do
+  [[ "$desktop_depends" == *"$runtime"* ]] || fail "clipmill Depends lacks $runtime"
+done
+[[ "$(dpkg-deb -f "$tools_deb" Description)" == *"settings store; kovocom.so"* ]] ||
+  fail "the description lost its own semicolon: $(dpkg-deb -f "$tools_deb" Description)"
+
+# The tools pull in no toolkit and no X: neither their Depends nor anything
+# those depend on in turn.
+toolkit='qt6|libqt|libx11|libxcb|libxau|libxdmcp|libxext|libxrender|libxkb|libxi6|libxfixes|libgl1|libegl|libwayland|libdrm'
+if grep -E "$toolkit" <<<"$tools_depends"; then fail "clipmill-tools Depends names a toolkit"; fi
+read -ra depends_list <<<"$(sed 's/ ([^)]*)//g; s/[,|]/ /g' <<<"$tools_depends")"
+closure="$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
+  --no-replaces --no-enhances "${depends_list[@]}" | sed -n 's/^\([^ <]\S*\)$/\1/p' | sort -u)"
+[ -n "$closure" ] || fail "apt-cache found no packages for: $tools_depends"
+if grep -E "^($toolkit)" <<<"$closure"; then fail "clipmill-tools would pull in a toolkit"; fi
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
+tools_root="$scratch/tools"
+desktop_root="$scratch/desktop"
 unpacked="$scratch/root"
-dpkg-deb -x "$deb" "$unpacked"
+dpkg-deb -x "$tools_deb" "$tools_root"
+dpkg-deb -x "$desktop_deb" "$desktop_root"
+dpkg-deb -x "$tools_deb" "$unpacked"
+dpkg-deb -x "$desktop_deb" "$unpacked"
 bin="$unpacked/usr/bin"
 moduledir="$(dirname "$(find "$unpacked" -name kovocom.so)")"
 
 # Nothing names the build tree; every binary finds the suite's library
-# through a run path relative to itself.
+# through a run path relative to itself and is built hardened: relocations
+# read-only and bound at start, programs position-independent.
 if grep -rl --binary-files=binary "$ROOT" "$unpacked"; then fail "files name the build tree"; fi
 while IFS= read -r elf; do
-  runpath="$(readelf -d "$elf" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')"
+  dynamic="$(readelf -d "$elf")"
+  runpath="$(sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p' <<<"$dynamic")"
   # shellcheck disable=SC2016  # the literal $ORIGIN
   [[ "$runpath" == '$ORIGIN'* ]] || fail "$elf: run path '$runpath'"
+  grep -qE 'BIND_NOW|\(FLAGS_1\).*\bNOW\b' <<<"$dynamic" || fail "$elf: not bound at start"
+  readelf -lW "$elf" | grep -q GNU_RELRO || fail "$elf: no read-only relocations"
+  if [[ "$elf" == */bin/* ]]; then
+    grep -qE '\(FLAGS_1\).*\bPIE\b' <<<"$dynamic" || fail "$elf: not position-independent"
+  fi
 done < <(find "$unpacked" -type f \( -path '*/bin/*' -o -name '*.so*' \))
+# hardening-check (devscripts), where it is installed, also looks for the
+# fortified calls and the stack protector; control-flow protection is not
+# among this release's build flags. A module whose every copy the compiler
+# proved in bounds has no checked call to show, so for the modules the
+# fortified calls are not asked for.
+if command -v hardening-check >/dev/null; then
+  hardening-check --quiet --nocfprotection "$bin"/* || fail "hardening-check"
+  hardening-check --quiet --nocfprotection --nofortify "$moduledir"/*.so* ||
+    fail "hardening-check"
+fi
 readelf -d "$moduledir/libkovoplatform.so.1" | grep -q 'SONAME.*\[libkovoplatform.so.1\]' ||
   fail "libkovoplatform.so.1 has no SONAME"
 for program in clipmill clipmill-cli kovoreg tmpsweep kovocom-probe veskdd-demo; do
@@ -58,16 +118,55 @@ for program in clipmill clipmill-cli kovoreg tmpsweep kovocom-probe veskdd-demo;
     fail "$program misses a library"
   fi
 done
+# The tools alone: every binary loads without a library of a toolkit or X.
+while IFS= read -r elf; do
+  libraries="$(env -u LD_LIBRARY_PATH ldd "$elf")"
+  if grep -q 'not found' <<<"$libraries"; then fail "clipmill-tools: $elf misses a library"; fi
+  if grep -iE 'libQt|libX|libxcb|libGL|libEGL|wayland' <<<"$libraries"; then
+    fail "clipmill-tools: $elf loads a toolkit library"
+  fi
+done < <(find "$tools_root" -type f \( -path '*/bin/*' -o -name '*.so*' \))
 
-# The manual pages format without a warning; the desktop entry is valid.
+# Every program has its manual page in its own package, and each formats
+# without a warning; the desktop entries are valid.
+for root in "$tools_root" "$desktop_root"; do
+  for program in "$root"/usr/bin/*; do
+    [ -f "$root/usr/share/man/man1/$(basename "$program").1.gz" ] ||
+      fail "$(basename "$program") has no manual page"
+  done
+done
 for page in "$unpacked"/usr/share/man/man1/*.1.gz; do
   warnings="$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)"
   [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
   MANWIDTH=80 man -l "$page" >/dev/null 2>&1 || fail "man -l $(basename "$page") failed"
 done
-desktop-file-validate "$unpacked/usr/share/applications/clipmill.desktop"
+desktop-file-validate "$unpacked"/usr/share/applications/*.desktop
 [ -f "$unpacked/usr/share/icons/hicolor/scalable/apps/clipmill.svg" ] || fail "no scalable icon"
 [ -f "$unpacked/usr/share/clipmill/help/ClmlEng.hlp" ] || fail "no help files"
+
+echo "-- AVI files: offered under Open with, the default stays with a player"
+# Where no default is configured, xdg-mime and the desktops take the first
+# entry of the MIME cache, which lists the entries in the order of their
+# names: players named before and after the converter.
+# default_application DATADIR TYPE: what xdg-mime answers outside any desktop
+# with nothing configured and DATADIR as the only data folder.
+default_application() {
+  env -i PATH="$PATH" HOME="$scratch/home" XDG_DATA_HOME="$scratch/home/data" \
+    XDG_CONFIG_HOME="$scratch/home/config" XDG_CONFIG_DIRS="$scratch/none" \
+    XDG_DATA_DIRS="$1" xdg-mime query default "$2"
+}
+for player in aplayer mpv org.gnome.Totem vlc xine; do
+  data="$scratch/xdg-$player"
+  mkdir -p "$data/applications"
+  cp "$unpacked"/usr/share/applications/*.desktop "$data/applications/"
+  printf '[Desktop Entry]\nType=Application\nName=Player\nExec=player %%U\nMimeType=%s\n' \
+    'video/x-msvideo;video/mp4;' >"$data/applications/$player.desktop"
+  update-desktop-database "$data/applications"
+  default="$(default_application "$data" video/x-msvideo)"
+  [ "$default" = "$player.desktop" ] || fail "beside $player the default of AVI files is $default"
+done
+offered="$(sed -n 's/^video\/x-msvideo=//p' "$data/applications/mimeinfo.cache")"
+[[ "$offered" == *clipmill* ]] || fail "the converter is not offered for AVI files: $offered"
 
 # The unpacked programs, run with a private store and nothing of the build
 # tree on any search path.
@@ -77,7 +176,6 @@ run() {
   env -u LD_LIBRARY_PATH -u KOVO_MODULE_PATH XDG_CONFIG_HOME="$work/user" \
     KOVO_MACHINE_DIR="$work/machine" KOVO_WINDOWS_DIR="$work/windows" "$@"
 }
-version="$(dpkg-deb -f "$deb" Version)"
 for program in clipmill clipmill-cli kovoreg kovocom-probe; do
   line="$(run "$bin/$program" --version)"
   [ "$line" = "$program (clipmill) ${version%-*}" ] || fail "$program --version: $line"
@@ -126,24 +224,46 @@ echo "-- the overlay bridge"
 run "$bin/veskdd-demo" "$work/overlay.png" >/dev/null
 [ -s "$work/overlay.png" ] || fail "veskdd-demo wrote no picture"
 
+# purge PACKAGE FILES: purges the package and checks that none of the files
+# it listed is left (its folders only where others share them).
+purge() {
+  dpkg --purge "$1" >/dev/null
+  while IFS= read -r file; do
+    case "$file" in
+      */kovo | */kovo/* | */clipmill | */clipmill/* | */doc/clipmill*)
+        [ ! -e "$file" ] || fail "$file is left" ;;
+      *) [ -d "$file" ] || [ ! -e "$file" ] || fail "$file is left after purge" ;;
+    esac
+  done <<<"$2"
+}
+
 if [ "${CLIPMILL_PACKAGE_INSTALL:-0}" = 1 ]; then
-  if [ "$(id -u)" -ne 0 ] || dpkg-query -W clipmill >/dev/null 2>&1 || [ -e /var/lib/kovo ]; then
+  if [ "$(id -u)" -ne 0 ] || dpkg-query -W clipmill clipmill-tools >/dev/null 2>&1 ||
+    [ -e /var/lib/kovo ]; then
     echo "-- dpkg -i skipped: needs root, no installed clipmill and no /var/lib/kovo"
   else
-    echo "-- dpkg -i, a probe from /usr, dpkg --purge"
-    dpkg -i "$deb" >/dev/null
-    files="$(dpkg -L clipmill)"
+    echo "-- dpkg -i clipmill-tools alone: a conversion and a probe from /usr"
+    # What apt would install for it here (on a machine that has Qt already,
+    # the Depends closure above is the check that counts).
+    simulated="$(apt-get install --simulate "$tools_deb" 2>&1)"
+    grep -q '^Inst clipmill-tools ' <<<"$simulated" || fail "apt-get cannot install: $simulated"
+    if grep -E "^Inst ($toolkit)" <<<"$simulated"; then fail "clipmill-tools pulls a toolkit"; fi
+    dpkg -i "$tools_deb" >/dev/null
+    tools_files="$(dpkg -L clipmill-tools)"
+    [ ! -e /usr/bin/clipmill ] || fail "the tools package installed the desktop program"
+    clipmill-cli convert 0 "$work/sample.avi" "$work/installed.avi"
     status=0
     env -u KOVO_MACHINE_DIR -u KOVO_MODULE_PATH kovocom-probe QX62 >"$work/probe.txt" || status=$?
     [ "$status" -eq 2 ] || fail "installed probe ($status): $(cat "$work/probe.txt")"
-    clipmill-cli convert 0 "$work/sample.avi" "$work/installed.avi"
-    dpkg --purge clipmill >/dev/null
-    while IFS= read -r file; do
-      case "$file" in
-        */kovo | */kovo/* | */clipmill | */clipmill/*) [ ! -e "$file" ] || fail "$file is left" ;;
-        *) [ -d "$file" ] || [ ! -e "$file" ] || fail "$file is left after purge" ;;
-      esac
-    done <<<"$files"
+
+    echo "-- dpkg -i clipmill beside it, dpkg --purge both"
+    dpkg -i "$desktop_deb" >/dev/null
+    desktop_files="$(dpkg -L clipmill)"
+    line="$(clipmill --version)"
+    [ "$line" = "clipmill (clipmill) ${version%-*}" ] || fail "installed clipmill --version: $line"
+    veskdd-demo "$work/installed-overlay.png" >/dev/null
+    purge clipmill "$desktop_files"
+    purge clipmill-tools "$tools_files"
     [ ! -e /var/lib/kovo ] || fail "/var/lib/kovo is left after purge"
   fi
 fi

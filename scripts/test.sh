@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the suite in a normal build, the
 # suite again under AddressSanitizer and UndefinedBehaviorSanitizer, each
-# libFuzzer target over its seed corpus, and the Debian package unpacked and
+# libFuzzer target over its seed corpus, and the Debian packages unpacked and
 # run outside the build tree.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -20,5 +20,5 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 echo "== Fuzz targets over their corpora"
 "$ROOT/scripts/fuzz.sh" --ci
 
-echo "== The Debian package, unpacked and run outside the build tree"
+echo "== The Debian packages, checked, unpacked and run outside the build tree"
 "$ROOT/scripts/package-test.sh"
