@@ -14,6 +14,7 @@
 #include "platform/byte_order.h"
 #include "platform/error_text.h"
 #include "platform/storage/output_file.h"
+#include "platform/storage/write_behind.h"
 
 namespace platform {
 namespace {
@@ -27,15 +28,9 @@ constexpr int64_t kDirectTransfer = 16 * 1024;
 constexpr size_t kReadAhead = 16 * 1024;
 // After a direct read, the buffer reads only this much ahead.
 constexpr size_t kShortRefill = 4096;
-// The first refill of a file's buffer reads this much, and each one after it
-// twice as much as the one before, up to the buffer's size: a look at a
-// file's headers (classifying it, planning a conversion) reads and touches a
-// few pages of the buffer, a walk through the whole file soon reads it whole.
-constexpr size_t kFirstRefill = 64 * 1024;
-// Writes up to this size behind the buffer's window (a size fixed after its
-// chunk's bytes went out) go straight to storage; the window stays where the
-// writing goes on.
+// Writes up to this size behind the buffer's window are queued as patches.
 constexpr int64_t kLargestPatch = 4096;
+constexpr int64_t kWriteBackStretch = int64_t{8} << 20;
 
 class DiskStorage : public MmioStorage {
  public:
@@ -93,6 +88,7 @@ class DiskStorage : public MmioStorage {
       if (n == 0) return -ENOSPC;
       done += static_cast<size_t>(n);
     }
+    StartWriteBack(offset + static_cast<int64_t>(count));
     return static_cast<int64_t>(done);
   }
 
@@ -102,6 +98,14 @@ class DiskStorage : public MmioStorage {
     return static_cast<int64_t>(st.st_size);
   }
 
+  // Hands what was written below `end` to the disk, a stretch at a time,
+  // while the rest is still being made.
+  void StartWriteBack(int64_t end) {
+    if (end < writtenBack_ + kWriteBackStretch) return;
+    ::sync_file_range(fd_, writtenBack_, end - writtenBack_, SYNC_FILE_RANGE_WRITE);
+    writtenBack_ = end;
+  }
+
   int Close() override {
     int fd = fd_;
     fd_ = -1;
@@ -109,10 +113,8 @@ class DiskStorage : public MmioStorage {
   }
 
  private:
-  // Written pages are left to the kernel's own writeback: handing them to
-  // the disk from here (sync_file_range) cost three times the processor time
-  // of the whole conversion where other work kept the disk busy.
   int fd_;
+  int64_t writtenBack_ = 0;
 };
 
 }  // namespace
@@ -177,6 +179,9 @@ std::unique_ptr<MmioStorage> OpenDiskStorage(const char* name, uint32_t mode, in
 // current bytes; [dirtyBegin, dirtyEnd) of it still has to be written out.
 struct MmioHandle {
   std::unique_ptr<MmioStorage> storage;
+  // Writes full buffers out while the next one fills; none for a file
+  // opened only for reading. Declared after the storage, which it uses.
+  std::unique_ptr<WriteBehind> writeBehind;
   // Left uninitialised: only bytes read or written are ever used, so pages
   // of the buffer that a short file or a header look never needs are never
   // touched.
@@ -189,30 +194,33 @@ struct MmioHandle {
   int64_t position = 0;
   int64_t size = 0;
   bool lastReadDirect = false;
-  size_t nextRefill = kFirstRefill;
 
-  // The size of the next refill of the buffer (at least `least` bytes, at
-  // most the buffer); the one after it will be larger.
-  size_t TakeRefill(size_t least) {
-    const size_t refill = std::min(std::max(nextRefill, least), bufferSize);
-    nextRefill = std::min(refill * 2, bufferSize);
-    return refill;
-  }
-
-  // Writes the buffer's unwritten bytes to storage, on the caller's thread:
-  // a second thread would cost a handoff per buffer, more than the write
-  // itself where every processor is busy (a batch). 0, or the error code of
-  // the failure.
+  // Hands the buffer's unwritten bytes on: to the write-behind thread, which
+  // takes the buffer with them and gives another back, leaving the window
+  // empty, or to storage. 0, or the error code of the failure.
   int Flush() {
     if (dirtyEnd > dirtyBegin) {
       const int64_t offset = bufferStart + static_cast<int64_t>(dirtyBegin);
       const size_t count = dirtyEnd - dirtyBegin;
+      if (writeBehind) {
+        // Whether or not the bytes could be handed on, the buffer held now
+        // is one to go on with and its window is empty; a failure stays
+        // with the write-behind, which reports it from here on.
+        const int error = writeBehind->Submit(offset, &buffer, dirtyBegin, count);
+        bufferLength = 0;
+        dirtyBegin = dirtyEnd = 0;
+        return error;
+      }
       const int64_t written = storage->WriteAt(offset, buffer.get() + dirtyBegin, count);
       if (written < 0) return static_cast<int>(-written);
     }
     dirtyBegin = dirtyEnd = 0;
-    return 0;
+    return writeBehind ? writeBehind->error() : 0;
   }
+
+  // Waits until every byte handed on is in storage, so that storage can be
+  // read, measured or closed. 0, or the error code of a failed write.
+  int Settle() { return writeBehind ? writeBehind->Wait() : 0; }
 
   // Moves the window so that it starts at `offset` and holds nothing yet.
   int Restart(int64_t offset) {
@@ -220,6 +228,12 @@ struct MmioHandle {
     bufferStart = offset;
     bufferLength = 0;
     return 0;
+  }
+
+  // Restart, then Settle.
+  int RestartSettled(int64_t offset) {
+    const int error = Restart(offset);
+    return error != 0 ? error : Settle();
   }
 
   // Read and Write return the bytes transferred, or -1 with the reason in
@@ -237,7 +251,7 @@ struct MmioHandle {
         count -= n;
         continue;
       }
-      error = Restart(position);
+      error = RestartSettled(position);
       if (error != 0) return -1;
       // Payloads go straight to the caller; the buffer takes the stretch
       // after them in the same call, enough for the headers that follow.
@@ -256,9 +270,9 @@ struct MmioHandle {
         lastReadDirect = true;
         return total + direct;
       }
-      const size_t refill = lastReadDirect ? std::min(kShortRefill, bufferSize) : TakeRefill(0);
+      const size_t refill = lastReadDirect ? kShortRefill : bufferSize;
       lastReadDirect = false;
-      int64_t n = storage->ReadAt(position, buffer.get(), refill);
+      int64_t n = storage->ReadAt(position, buffer.get(), std::min(refill, bufferSize));
       if (n < 0) {
         error = static_cast<int>(-n);
         return -1;
@@ -293,14 +307,10 @@ struct MmioHandle {
         size = std::max(size, position);
         continue;
       }
-      // A small patch of bytes already in storage goes there, and the window
-      // stays where the writing goes on.
-      if (count <= kLargestPatch && position + count <= bufferStart) {
-        const int64_t written = storage->WriteAt(position, in, static_cast<size_t>(count));
-        if (written < 0) {
-          error = static_cast<int>(-written);
-          return -1;
-        }
+      // A small patch of bytes already handed on goes after them, and the
+      // window stays where the writing goes on.
+      if (writeBehind && count <= kLargestPatch && position + count <= bufferStart) {
+        writeBehind->SubmitCopy(position, in, static_cast<size_t>(count));
         position += count;
         size = std::max(size, position);
         return total + count;
@@ -308,6 +318,9 @@ struct MmioHandle {
       error = Restart(position);
       if (error != 0) return -1;
       if (count >= capacity) {
+        // Written in place, after everything handed on before it.
+        error = Settle();
+        if (error != 0) return -1;
         const int64_t written = storage->WriteAt(position, in, static_cast<size_t>(count));
         if (written < 0) {
           error = static_cast<int>(-written);
@@ -358,6 +371,9 @@ HMMIO mmioOpenA(const char* name, MMIOINFO* info, uint32_t mode) {
       writes ? kBufferSize
              : static_cast<size_t>(std::clamp<int64_t>(size, kMinimumBufferSize, kBufferSize));
   handle->buffer = std::make_unique_for_overwrite<uint8_t[]>(handle->bufferSize);
+  if (writes) {
+    handle->writeBehind = std::make_unique<WriteBehind>(handle->storage.get(), handle->bufferSize);
+  }
   handle->size = size;
   return handle.release();
 }
@@ -369,6 +385,8 @@ uint32_t mmioClose(HMMIO handle, uint32_t /*flags*/, int* error) {
   }
   const std::unique_ptr<MmioHandle> owned(handle);
   int failure = owned->Flush();
+  if (failure == 0) failure = owned->Settle();
+  owned->writeBehind.reset();
   const int closed = owned->storage->Close();
   if (failure == 0) failure = closed;
   if (failure == 0) return MMSYSERR_NOERROR;
@@ -414,7 +432,7 @@ int64_t mmioSize(HMMIO handle) {
 
 int64_t mmioStoredSize(HMMIO handle) {
   if (handle == nullptr) return -1;
-  const int64_t stored = handle->storage->Size();
+  const int64_t stored = handle->Settle() == 0 ? handle->storage->Size() : -1;
   if (stored < 0) return handle->size;
   if (handle->dirtyEnd == 0) return stored;
   return std::max(stored, handle->bufferStart + static_cast<int64_t>(handle->dirtyEnd));
@@ -435,10 +453,10 @@ int64_t mmioPeek(HMMIO handle, int64_t offset, void* destination, size_t count, 
   // the chunk's own read then finds its bytes there, and the look costs no
   // call of its own.
   const int64_t through = offset + static_cast<int64_t>(count) - handle->position;
-  if (handle->dirtyEnd == handle->dirtyBegin && offset >= handle->position &&
-      through <= static_cast<int64_t>(handle->bufferSize)) {
-    const int64_t n = handle->storage->ReadAt(handle->position, handle->buffer.get(),
-                                              handle->TakeRefill(static_cast<size_t>(through)));
+  if (!handle->writeBehind && handle->dirtyEnd == handle->dirtyBegin &&
+      offset >= handle->position && through <= static_cast<int64_t>(handle->bufferSize)) {
+    const int64_t n =
+        handle->storage->ReadAt(handle->position, handle->buffer.get(), handle->bufferSize);
     if (n < 0) {
       handle->bufferLength = 0;
       Report(error, static_cast<int>(-n));
@@ -452,7 +470,9 @@ int64_t mmioPeek(HMMIO handle, int64_t offset, void* destination, size_t count, 
                 static_cast<size_t>(got));
     return got;
   }
-  if (const int failure = handle->Flush(); failure != 0) {
+  int failure = handle->Flush();
+  if (failure == 0) failure = handle->Settle();
+  if (failure != 0) {
     Report(error, failure);
     return -1;
   }
@@ -467,7 +487,8 @@ uint32_t mmioFlush(HMMIO handle, int* error) {
     Report(error, EINVAL);
     return MMIOERR_CANNOTWRITE;
   }
-  const int failure = handle->Flush();
+  int failure = handle->Flush();
+  if (failure == 0) failure = handle->Settle();
   if (failure == 0) return MMSYSERR_NOERROR;
   Report(error, failure);
   return MMIOERR_CANNOTWRITE;

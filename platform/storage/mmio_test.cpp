@@ -217,7 +217,7 @@ namespace platform {
 namespace {
 
 // Frames larger than the buffer, each a chunk whose size is fixed after its
-// bytes: the fixes land behind buffers already in storage.
+// bytes: the fixes land behind buffers already on their way to storage.
 TEST(Mmio, ChunksAcrossManyBuffersComeOutExact) {
   std::vector<uint8_t> data;
   int writes = 0;
@@ -247,7 +247,7 @@ TEST(Mmio, ChunksAcrossManyBuffersComeOutExact) {
     expected.insert(expected.end(), payload.begin(), payload.begin() + static_cast<long>(size));
     if (size & 1) expected.push_back(0);
   }
-  // What went to storage is read back as written, then the file goes on.
+  // What was handed on is read back as written, then the file goes on.
   std::vector<uint8_t> back(expected.size());
   ASSERT_EQ(mmioSeek(h, 0, SEEK_FROM_START), 0);
   ASSERT_EQ(mmioRead(h, back.data(), static_cast<int64_t>(back.size())),
