@@ -42,7 +42,7 @@ constexpr char kUsage[] =
     "for the partner kvthunk.so before the server's own folder.\n"
     "\n"
     "-- ends the options: a BOARDNAME or SERVER after it may begin with '-'.\n"
-    "Exit status: 0 opened (or registered), 1 failed, 2 no driver opened or usage error.\n";
+    "Exit status: 0 opened (or registered), 1 failed, 2 usage error, 3 no driver opened.\n";
 
 // kovocom.so beside the program (the build tree), else in the installed
 // suite's library folder.
@@ -78,6 +78,9 @@ const char* Answer(HRESULT result) {
   return result == 0 ? "yes" : "no";
 }
 
+// The probe ran but opened no driver: apart from a usage error (2).
+constexpr int kNoDriverOpened = 3;
+
 int Probe(const char* boardName) {
   void* object = nullptr;
   HRESULT result = CoCreateInstance(kovocom::CLSID_KovoComponent, nullptr, CLSCTX_INPROC_SERVER,
@@ -89,7 +92,7 @@ int Probe(const char* boardName) {
         "kvthunk.so is missing or refused the link (KOVO_MODULE_PATH names the folders "
         "searched before the server's own)\n",
         boardName);
-    return 2;
+    return kNoDriverOpened;
   }
   if (FAILED(result)) {
     std::fprintf(
@@ -119,7 +122,7 @@ int Probe(const char* boardName) {
               static_cast<unsigned>(board->SubmitFormat(&format)));
   board->Release();
   CoFreeUnusedLibraries();
-  return opened == 0 ? 0 : 2;
+  return opened == 0 ? 0 : kNoDriverOpened;
 }
 
 }  // namespace

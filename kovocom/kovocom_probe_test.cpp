@@ -49,7 +49,7 @@ TEST_F(KovocomProbeTest, WithoutAPartnerNoDriverOpens) {
   EXPECT_EQ(RunProbe("--unregister", &output), 0) << output;
   EXPECT_EQ(RunProbe("--register", &output), 0) << output;
   output.clear();
-  EXPECT_EQ(RunProbe("QX62", &output), 2) << output;
+  EXPECT_EQ(RunProbe("QX62", &output), 3) << output;
   EXPECT_NE(output.find("no driver opened"), std::string::npos) << output;
   EXPECT_NE(output.find("kvthunk.so"), std::string::npos) << output;
 }

@@ -213,7 +213,7 @@ registered="$(run "$bin/kovoreg" query \
 [[ "$registered" == *"$moduledir/kovocom.so"* ]] || fail "registered: $registered"
 status=0
 run "$bin/kovocom-probe" QX62 >"$work/probe.txt" || status=$?
-if [ "$status" -ne 2 ] || ! grep -q "no driver opened" "$work/probe.txt"; then
+if [ "$status" -ne 3 ] || ! grep -q "no driver opened" "$work/probe.txt"; then
   fail "without a partner the probe says ($status): $(cat "$work/probe.txt")"
 fi
 printf '[Drivers]\r\nVIDC.MJPG=vesk2.drv\r\n' >"$work/windows/SYSTEM.INI"
@@ -254,7 +254,7 @@ if [ "${CLIPMILL_PACKAGE_INSTALL:-0}" = 1 ]; then
     clipmill-cli convert 0 "$work/sample.avi" "$work/installed.avi"
     status=0
     env -u KOVO_MACHINE_DIR -u KOVO_MODULE_PATH kovocom-probe QX62 >"$work/probe.txt" || status=$?
-    [ "$status" -eq 2 ] || fail "installed probe ($status): $(cat "$work/probe.txt")"
+    [ "$status" -eq 3 ] || fail "installed probe ($status): $(cat "$work/probe.txt")"
 
     echo "-- dpkg -i clipmill beside it, dpkg --purge both"
     dpkg -i "$desktop_deb" >/dev/null
