@@ -47,6 +47,7 @@ check 'a.avi b.AVI clips notes.txt saved.reg' _clipmill_cli clipmill-cli convert
 check 'a.avi b.AVI clips' _clipmill_cli clipmill-cli convert 0 --in-place a.avi ''
 check 'clips' _clipmill_cli clipmill-cli map --output-dir ''
 check 'ENG FRE GER' _clipmill_cli clipmill-cli info --lang ''
+check '--json' _clipmill_cli clipmill-cli --js
 check '--no --no-clobber' _clipmill_cli clipmill-cli check --no
 check 'a.avi b.AVI clips notes.txt saved.reg' _clipmill_cli clipmill-cli map ''
 check '' _clipmill_cli clipmill-cli check -- -
