@@ -37,16 +37,6 @@ struct FileResult {
   bool skipped = false;  // its output existed and was left alone
 };
 
-// True when `output` names a file that exists (through a link too): what
-// --no-clobber leaves alone. Folders, streams and descriptors (a map to '-'
-// that the shell sent into a file) are left to the job, which refuses or
-// writes into them as ever.
-bool ExistingFile(const std::string& output) {
-  struct stat st {};
-  return !output.empty() && !platform::OwnDescriptorNamed(output) &&
-         stat(output.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 class BatchRunner {
  public:
   BatchRunner(const BatchRequest& request, std::vector<std::string> outputs,
@@ -131,15 +121,16 @@ void BatchRunner::Report(size_t index, const convert::JobResult& result, const F
 FileResult BatchRunner::RunOne(size_t index) {
   const std::string& input = request_.inputs[index];
   const std::string& output = outputs_[index];
-  if (request_.keepExisting && !request_.inPlace && ExistingFile(output)) {
-    Report(index, convert::JobResult{}, ReportSkipped(input, output, style_));
-    return {false, true, false, true};
-  }
   CliJobHost host(request_.languageBase, request_.answer, &progress_, style_.single);
   FileProgress progress(&progress_, index);
   convert::ConversionJob job(&host, &progress);
+  if (request_.keepExisting) job.KeepExistingOutput();
   convert::JobResult result = request_.inPlace ? job.ExecuteInPlace(input, request_.mode)
                                                : job.Execute(input, output, request_.mode);
+  if (result.outcome == convert::JobOutcome::kKeptExisting) {
+    Report(index, result, ReportFile(result, "", input, output, style_));
+    return {false, true, false, true};
+  }
   // A cancel while a question was open answers it No.
   if (result.outcome == convert::JobOutcome::kCancelled ||
       (progress_.cancelled() && !result.written())) {

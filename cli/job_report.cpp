@@ -89,6 +89,14 @@ FileReport ReportFile(const convert::JobResult& result, const std::string& excha
       report.message = report.line;
       return report;
     }
+    case JobOutcome::kKeptExisting:
+      report.result = "skipped";
+      report.code = "skipped-existing";
+      report.complete = true;  // nothing of it is missing: its output was there already
+      report.line = style.single ? Quoted(output) + " exists; left alone, nothing was written"
+                                 : "skipped " + name + ": " + Quoted(output) + " exists";
+      report.message = report.line;
+      return report;
     case JobOutcome::kCancelled:
       report.result = "cancelled";
       report.code = "cancelled";
@@ -112,18 +120,6 @@ FileReport ReportFile(const convert::JobResult& result, const std::string& excha
   }
   report.line =
       style.single ? cause : (map ? "not mapped " : "not converted ") + name + ": " + cause;
-  report.message = report.line;
-  return report;
-}
-
-FileReport ReportSkipped(const std::string& input, const std::string& output,
-                         const ReportStyle& style) {
-  FileReport report;
-  report.result = "skipped";
-  report.code = "skipped-existing";
-  report.complete = true;  // nothing of it is missing: its output was there already
-  report.line = style.single ? Quoted(output) + " exists; left alone, nothing was written"
-                             : "skipped " + Quoted(input) + ": " + Quoted(output) + " exists";
   report.message = report.line;
   return report;
 }

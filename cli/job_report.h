@@ -37,10 +37,6 @@ struct FileReport {
 FileReport ReportFile(const convert::JobResult& result, const std::string& exchange,
                       const std::string& input, const std::string& output,
                       const ReportStyle& style);
-// The report of a file whose existing output was left alone (--no-clobber):
-// result "skipped", code "skipped-existing".
-FileReport ReportSkipped(const std::string& input, const std::string& output,
-                         const ReportStyle& style);
 
 // The stable code word of `failure` ("no-motion-jpeg", "cannot-open-input", ...).
 const char* FailureCode(convert::JobFailure failure);

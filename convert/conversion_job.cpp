@@ -47,6 +47,14 @@ bool SameFile(const std::optional<FileState>& a, const std::optional<FileState>&
   return a && b && a->device == b->device && a->inode == b->inode;
 }
 
+// True when `name` names a file that exists (through a link too), and not a
+// folder, stream or descriptor, which are judged and written as ever.
+bool ExistingFile(const std::string& name) {
+  struct stat st {};
+  return !name.empty() && !platform::OwnDescriptorNamed(name) && stat(name.c_str(), &st) == 0 &&
+         S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 int InputError(const std::string& name) {
@@ -112,6 +120,10 @@ JobResult ConversionJob::ExecuteInPlace(const std::string& input, int mode) {
 
 void ConversionJob::Run(const std::string& input, const std::string& output, const ModeInfo& mode,
                         bool inPlace) {
+  if (keepExisting_ && !inPlace && ExistingFile(output)) {
+    result_.outcome = JobOutcome::kKeptExisting;
+    return;
+  }
   if (const int error = InputError(input)) return Fail(JobFailure::kCannotOpenInput, error);
   // A destination that can never take the output is refused before the
   // input is read. Only the text map can stream into a FIFO or a device; a
@@ -194,6 +206,7 @@ void ConversionJob::RunConversion(const std::string& input, const std::string& o
   const std::optional<FileState> inputBefore =
       inPlace ? StateOf(input) : std::optional<FileState>();
   platform::OutputFile out(output);
+  if (keepExisting_ && !inPlace) out.KeepExisting();
   if (!out.Create()) return Fail(JobFailure::kCannotCreateOutput, out.error());
   host_->SetWaitCursor(true);
   ConversionWalker walker(progress_);
@@ -218,8 +231,17 @@ void ConversionJob::RunConversion(const std::string& input, const std::string& o
     // still being written): replacing it would lose what was added.
     return Fail(JobFailure::kInputChanged, 0);
   }
-  if (!out.Commit()) return Fail(JobFailure::kCannotCommit, out.error());
+  if (!out.Commit()) return CommitFailed(out);
   Written(walker);
+}
+
+void ConversionJob::CommitFailed(const platform::OutputFile& out) {
+  // A file that appeared under the output's name during the run is kept.
+  if (keepExisting_ && out.error() == EEXIST) {
+    result_.outcome = JobOutcome::kKeptExisting;
+    return;
+  }
+  Fail(JobFailure::kCannotCommit, out.error());
 }
 
 void ConversionJob::Written(const riff::RiffWalker& walker) {
@@ -233,6 +255,7 @@ void ConversionJob::Written(const riff::RiffWalker& walker) {
 
 void ConversionJob::RunMap(const std::string& input, const std::string& output) {
   platform::OutputFile out(output);
+  if (keepExisting_) out.KeepExisting();
   if (!out.Create()) return Fail(JobFailure::kCannotCreateOutput, out.error());
   host_->SetWaitCursor(true);
   MapWriter map(progress_, out.temporaryName());
@@ -243,7 +266,7 @@ void ConversionJob::RunMap(const std::string& input, const std::string& output) 
     result_.outcome = JobOutcome::kCancelled;
     return;
   }
-  if (!out.Commit()) return Fail(JobFailure::kCannotCommit, out.error());
+  if (!out.Commit()) return CommitFailed(out);
   Written(map);
 }
 

@@ -23,6 +23,10 @@
 #include "riff/riff_walker.h"
 #include "riff/walk_progress.h"
 
+namespace platform {
+class OutputFile;
+}
+
 namespace convert {
 
 // What the job needs of the application: the words of its questions in the
@@ -48,6 +52,8 @@ enum class JobOutcome {
   kInputEndedEarly,  // done, but the input was cut off: the output holds what was there
   kRecovered,        // done, but the input was damaged: the output holds what could be
                      // kept, and JobResult::recovery says what was skipped or rebuilt
+  kKeptExisting,     // KeepExistingOutput: a file existed under the output's name (before
+                     // the run, or by its end) and was left as it was; nothing was written
 };
 
 // What a failure or a refusal was about, for a front end to word in its own
@@ -107,6 +113,11 @@ class ConversionJob {
   // a complete conversion of what it still holds. A text map never replaces
   // its input (kMapOverInput).
   JobResult ExecuteInPlace(const std::string& input, int mode);
+  // From now on Execute leaves an existing output file as it is
+  // (kKeptExisting): one that exists when the run starts is not even read
+  // for, and one that another program creates during the run is not
+  // replaced by it. Streams and descriptors are written as ever.
+  void KeepExistingOutput() { keepExisting_ = true; }
 
   // 1 when a board-flavour mode (0, 1) may go on, else 0.
   int CheckBoardInput(const std::string& input);
@@ -123,9 +134,12 @@ class ConversionJob {
   void Refuse(JobFailure failure);
   void Fail(JobFailure failure, int error);
   void FailWalk(const riff::RiffWalker& walker, int outputError);
+  // Fail with kCannotCommit, or kKeptExisting for a file that appeared.
+  void CommitFailed(const platform::OutputFile& out);
   // The outcome of a walk that wrote its output.
   void Written(const riff::RiffWalker& walker);
 
+  bool keepExisting_ = false;
   JobHost* host_;
   riff::WalkProgress* progress_;
   JobResult result_;

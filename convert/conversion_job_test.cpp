@@ -142,6 +142,32 @@ TEST_F(ConversionJobTest, TheMapReplacesAnOldFileOnlyWhenComplete) {
   EXPECT_FALSE(TemporaryFilesLeft());
 }
 
+// Kept outputs: one there when the run starts is not even read for; one
+// that another program writes while the run goes on is not replaced at its
+// end, by a conversion or a map (the output was checked only before the run,
+// and the rename replaced what appeared meanwhile).
+TEST_F(ConversionJobTest, AnOutputToKeepIsKeptWhenItAppearsDuringTheRun) {
+  for (const int mode : {0, 5}) {
+    const std::string out = Path("out" + std::to_string(mode));
+    fs::remove(out);
+    progress_.onPosition = [&] {
+      if (!fs::exists(out)) WriteText(out, "theirs");
+    };
+    ConversionJob job(&host_, &progress_);
+    job.KeepExistingOutput();
+    EXPECT_EQ(job.Execute(Path("clip.avi"), out, mode).outcome, JobOutcome::kKeptExisting);
+    EXPECT_EQ(fixture::ReadText(out), "theirs");
+    EXPECT_FALSE(TemporaryFilesLeft());
+
+    bool walked = false;
+    progress_.onPosition = [&] { walked = true; };
+    EXPECT_EQ(job.Execute(Path("clip.avi"), out, mode).outcome, JobOutcome::kKeptExisting);
+    EXPECT_FALSE(walked);
+    fs::remove(out);
+    EXPECT_EQ(job.Execute(Path("clip.avi"), out, mode).outcome, JobOutcome::kDone);
+  }
+}
+
 TEST_F(ConversionJobTest, DestinationsThatAreNotPlainFiles) {
   // A folder is refused before any work.
   fs::create_directory(Path("folder.avi"));

@@ -59,6 +59,17 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+// Renames `from` to `to` unless `to` exists (EEXIST then), in one step:
+// renameat2's no-replace, or, where the file system lacks it, a second link
+// (which never replaces either) and the old name removed.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (link(from.c_str(), to.c_str()) != 0) return false;
+  unlink(from.c_str());
+  return true;
+}
+
 }  // namespace
 
 std::optional<int> OwnDescriptorNamed(const std::string& name) {
@@ -209,6 +220,16 @@ bool OutputFile::Commit() {
   if (writeName_.empty()) return false;
   if (stream_) {
     committed_ = true;
+    return true;
+  }
+  if (keepExisting_) {
+    if (!RenameWithoutReplacing(temporaryPath_, finalName_)) {
+      error_ = errno;
+      return false;
+    }
+    committed_ = true;
+    temporaryPath_.clear();
+    writeName_.clear();
     return true;
   }
   struct stat existing {};

@@ -76,6 +76,9 @@ class OutputFile {
   // True when the final name is a FIFO, character device, socket or an open
   // descriptor: written straight, never replaced.
   bool IsStream() const { return stream_; }
+  // Commit never replaces a file: when one exists under the final name by
+  // then, Commit fails with EEXIST and leaves it as it is.
+  void KeepExisting() { keepExisting_ = true; }
   // Renames the temporary file over the final name (atomically, keeping the
   // replaced file's permission bits, and its owner and group where the user
   // may set them). False with error() set.
@@ -95,6 +98,7 @@ class OutputFile {
  private:
   std::string finalName_;
   bool stream_ = false;
+  bool keepExisting_ = false;
   std::string temporaryPath_;  // the temporary file's name in its folder
   std::string writeName_;
   int descriptor_ = -1;  // the temporary file, open and locked
