@@ -222,18 +222,8 @@ bool OutputFile::Commit() {
     committed_ = true;
     return true;
   }
-  if (keepExisting_) {
-    if (!RenameWithoutReplacing(temporaryPath_, finalName_)) {
-      error_ = errno;
-      return false;
-    }
-    committed_ = true;
-    temporaryPath_.clear();
-    writeName_.clear();
-    return true;
-  }
   struct stat existing {};
-  if (stat(finalName_.c_str(), &existing) == 0) {
+  if (!keepExisting_ && stat(finalName_.c_str(), &existing) == 0) {
     // The owner and group stay where the user may keep them (a user who is
     // not root can keep a group of theirs, and the owner only if it is them).
     if (fchown(descriptor_, existing.st_uid, existing.st_gid) != 0 &&
@@ -242,7 +232,9 @@ bool OutputFile::Commit() {
     }
     fchmod(descriptor_, existing.st_mode & 07777);
   }
-  if (std::rename(temporaryPath_.c_str(), finalName_.c_str()) != 0) {
+  const bool renamed = keepExisting_ ? RenameWithoutReplacing(temporaryPath_, finalName_)
+                                     : std::rename(temporaryPath_.c_str(), finalName_.c_str()) == 0;
+  if (!renamed) {
     error_ = errno;
     return false;
   }
