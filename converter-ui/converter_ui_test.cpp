@@ -62,6 +62,14 @@ class ConverterUiTest : public QObject {
     QTest::keyClicks(edit, text);
     emit edit->editingFinished();
   }
+  // Queues a press and a release of Esc for `widget`, to arrive while the
+  // next conversion runs.
+  static void QueueEscape(QWidget* widget) {
+    QCoreApplication::postEvent(widget,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QCoreApplication::postEvent(widget,
+                                new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+  }
   // Runs `handle` on the modal dialog that the next call opens, once it is up.
   template <typename Dialog, typename Handler>
   static void WhenModalOpens(Handler handle) {
@@ -293,10 +301,7 @@ class ConverterUiTest : public QObject {
     QTest::mouseClick(dialog.useInputBox(), Qt::LeftButton, {}, QPoint(5, 5));
     // Esc is pressed and released while the conversion runs: the walk stops,
     // and the press does not close the program afterwards.
-    QCoreApplication::postEvent(&dialog,
-                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-    QCoreApplication::postEvent(&dialog,
-                                new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+    QueueEscape(&dialog);
     dialog.StartConversion();
     QCoreApplication::processEvents();
     QFile file(clip);
@@ -946,10 +951,7 @@ class ConverterUiTest : public QObject {
     QVERIFY(QFile::copy(board_, second));
     dialog.FilesDropped({board_, second});
     TypeAndLeave(dialog.outputEdit(), folder);
-    QCoreApplication::postEvent(&dialog,
-                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-    QCoreApplication::postEvent(&dialog,
-                                new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+    QueueEscape(&dialog);
     dialog.StartConversion();
     QCoreApplication::processEvents();
     QCOMPARE(dialog.queueList()->topLevelItem(0)->text(3), QString("Stopped"));
