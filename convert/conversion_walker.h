@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "convert/jpeg_segment_walker.h"
 #include "convert/segment_writer.h"
@@ -121,7 +122,8 @@ class ConversionWalker : public riff::RiffWalker, public JpegSegmentWalker {
   int64_t firstFormData_ = -1;
   int64_t firstMovieData_ = -1;
   SegmentWriter imageWriters_[2];
-  ChunkBuffer frameBuffers_[2];  // the frames whose bytes the image writers refer to
+  ChunkBuffer frameBuffers_[2];   // the frames whose bytes the image writers refer to
+  std::vector<uint8_t> changed_;  // a payload the rebuild changes, copied
   ChunkBuffer chunkBuffer_;
   ImageSpan leadSpan_;
   ImageSpan firstSpan_;

@@ -183,6 +183,16 @@ class ConversionWalkerTest : public testing::Test {
     return output;
   }
 
+  // Converts `input` from a disk file, which the walker looks at through its
+  // mapping, into a disk file, and returns the output's bytes.
+  Bytes ConvertOnDisk(const Bytes& input, FieldMode mode, const std::string& flavour) {
+    fixture::WriteFile((dir_ / "mapped-in.avi").string(), input);
+    ConversionWalker walker(nullptr);
+    EXPECT_TRUE(walker.Run((dir_ / "mapped-in.avi").string(), mode, flavour,
+                           (dir_ / "mapped-out.avi").string()));
+    return fixture::ReadFile((dir_ / "mapped-out.avi").string());
+  }
+
   fs::path dir_;
   Bytes input_;
   bool endedEarly_ = false;
@@ -213,8 +223,10 @@ TEST_P(Pairing, OutputFramesFollowTheModesPairingAndLayout) {
     movi.push_back(Chunk("00dc", Concat({images[2 * k].Bytes_(), Bytes{0xFF, 0xFF, 0xFF},
                                          images[2 * k + 1].Bytes_()})));
   }
-  const Bytes output = Convert(fixture::Serialize(Riff("AVI ", {HeaderList(), List("movi", movi)})),
-                               c.mode, c.flavour);
+  const Bytes input = fixture::Serialize(Riff("AVI ", {HeaderList(), List("movi", movi)}));
+  const Bytes output = Convert(input, c.mode, c.flavour);
+  // Read through a mapping or by calls, the same bytes come out.
+  EXPECT_EQ(ConvertOnDisk(input, c.mode, c.flavour), output);
   const std::vector<ParsedChunk> frames = Frames(Parse(output));
   ASSERT_EQ(frames.size(), c.frames.size());
   const bool board = std::string(c.flavour) == "QX62";

@@ -61,7 +61,8 @@ bool SegmentWriter::WriteBytes(const void* bytes, size_t count) {
   return true;
 }
 
-bool SegmentWriter::WriteSegment(const JpegMarker& marker, const void* payload, size_t count) {
+bool SegmentWriter::WriteSegment(const JpegMarker& marker, const void* payload, size_t count,
+                                 Payload keep) {
   if (!CloseSegment()) return false;
   const bool standalone = (marker.flags & JpegMarker::kStandalone) != 0;
   const bool withLength = JpegMarker::HasLengthField(marker.code) && !standalone;
@@ -73,7 +74,7 @@ bool SegmentWriter::WriteSegment(const JpegMarker& marker, const void* payload, 
     platform::WriteBE16(header + 2, static_cast<uint16_t>(count + 2));
   }
   Store(header, prefix + (withLength ? 2 : 0));
-  if (count <= kLargestStoredPayload) {
+  if (count <= kLargestStoredPayload || keep == Payload::kStore) {
     // Tables and other small payloads join the stored bytes around them,
     // so that an image goes out in a few pieces.
     Store(payload, count);

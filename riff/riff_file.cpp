@@ -146,6 +146,14 @@ int64_t RiffFile::Read(void* destination, int64_t count) {
   return platform::mmioRead(handle_, destination, count);
 }
 
+const uint8_t* RiffFile::View(int64_t count) {
+  return platform::mmioView(handle_, count);
+}
+
+int RiffFile::ViewError() const {
+  return platform::mmioViewError(handle_);
+}
+
 int64_t RiffFile::Write(const void* source, int64_t count) {
   int error = 0;
   const int64_t written = platform::mmioWrite(handle_, source, count, &error);

@@ -28,6 +28,7 @@ constexpr FailureWords kFailureWords[] = {
     {JobFailure::kMapOverInput, kMapOverInputBox, false, kLineMapOverInput, false},
     {JobFailure::kUnusableDestination, kCannotWrite, false, kLineNeedsRegularFile, false},
     {JobFailure::kCannotOpenInput, kCannotRead, false, kLineCannotOpen, true},
+    {JobFailure::kCannotReadInput, kCannotReadToEnd, false, kLineInputRefused, true},
     {JobFailure::kOutOfMemory, kOutOfMemory, false, kLineOutOfMemory, true},
     {JobFailure::kCannotCreateOutput, kCannotWrite, false, kLineCannotCreate, false},
     {JobFailure::kCannotWriteOutput, kCannotWriteOutput, false, kLineCannotWrite, false},

@@ -163,6 +163,7 @@ TEST(StringTable, SystemReasonsInTheTablesWords) {
                           EOPNOTSUPP,
                           ETIMEDOUT,
                           platform::kErrorDescriptorName,
+                          platform::kErrorFileShortened,
                           platform::kErrorNotFolder}) {
     EXPECT_NE(ReasonId(error), kReasonOther) << error;
   }
@@ -190,6 +191,7 @@ TEST(JobTexts, EveryFailureIsWordedInEveryLanguage) {
       {JobFailure::kMapOverInput, {0, false}},
       {JobFailure::kUnusableDestination, {platform::kErrorNotRegularFile, false}},
       {JobFailure::kCannotOpenInput, {ENOENT, true}},
+      {JobFailure::kCannotReadInput, {platform::kErrorFileShortened, true}},
       {JobFailure::kOutOfMemory, {0, true}},
       {JobFailure::kCannotCreateOutput, {EACCES, false}},
       {JobFailure::kCannotWriteOutput, {ENOSPC, false}},

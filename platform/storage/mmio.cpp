@@ -13,6 +13,7 @@
 
 #include "platform/byte_order.h"
 #include "platform/error_text.h"
+#include "platform/storage/mapped_file.h"
 #include "platform/storage/output_file.h"
 #include "platform/storage/write_behind.h"
 
@@ -31,10 +32,14 @@ constexpr size_t kShortRefill = 4096;
 // Writes up to this size behind the buffer's window are queued as patches.
 constexpr int64_t kLargestPatch = 4096;
 constexpr int64_t kWriteBackStretch = int64_t{8} << 20;
+// Views this far behind the position are let go of, a stretch at a time.
+constexpr int64_t kViewsKept = int64_t{16} << 20;
 
 class DiskStorage : public MmioStorage {
  public:
-  explicit DiskStorage(int fd) : fd_(fd) {}
+  // A storage opened only for reading hands out views of a mapping, made at
+  // the first view asked for.
+  DiskStorage(int fd, bool readOnly) : fd_(fd), mappable_(readOnly) {}
   ~DiskStorage() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -106,7 +111,30 @@ class DiskStorage : public MmioStorage {
     writtenBack_ = end;
   }
 
+  const uint8_t* View(int64_t offset, size_t count) override {
+    if (!mapping_ && mappable_) {
+      mappable_ = false;  // one try
+      const int64_t size = Size();
+      if (size > 0) mapping_ = MappedFile::Map(fd_, size);
+    }
+    return mapping_ ? mapping_->At(offset, count) : nullptr;
+  }
+
+  int ViewError() override {
+    if (!mapping_) return 0;
+    // A cut inside the last page leaves no page to fault on (the page's
+    // tail just reads as zeros): the size tells.
+    const int64_t size = Size();
+    return mapping_->Shortened() || (size >= 0 && size < mapping_->size()) ? kErrorFileShortened
+                                                                           : 0;
+  }
+
+  void ReleaseViews(int64_t offset) override {
+    if (mapping_) mapping_->Release(offset);
+  }
+
   int Close() override {
+    mapping_.reset();
     int fd = fd_;
     fd_ = -1;
     return ::close(fd) == 0 ? 0 : errno;
@@ -115,6 +143,8 @@ class DiskStorage : public MmioStorage {
  private:
   int fd_;
   int64_t writtenBack_ = 0;
+  bool mappable_;
+  std::unique_ptr<MappedFile> mapping_;
 };
 
 }  // namespace
@@ -171,7 +201,7 @@ std::unique_ptr<MmioStorage> OpenDiskStorage(const char* name, uint32_t mode, in
     *error = failure;
     return nullptr;
   }
-  return std::make_unique<DiskStorage>(fd);
+  return std::make_unique<DiskStorage>(fd, !writes);
 }
 
 // One open file: its storage and a window of it held in `buffer`.
@@ -194,6 +224,7 @@ struct MmioHandle {
   int64_t position = 0;
   int64_t size = 0;
   bool lastReadDirect = false;
+  int64_t viewsReleased = 0;  // views below this were let go of
 
   // Hands the buffer's unwritten bytes on: to the write-behind thread, which
   // takes the buffer with them and gives another back, leaving the window
@@ -239,6 +270,15 @@ struct MmioHandle {
   // Read and Write return the bytes transferred, or -1 with the reason in
   // `error`.
   int64_t Read(uint8_t* out, int64_t count, int& error) {
+    // A file that is mapped is read from the mapping, where all the bytes
+    // are there: no call, and the buffer stays out of the way.
+    if (!writeBehind && count > 0) {
+      if (const uint8_t* view = storage->View(position, static_cast<size_t>(count))) {
+        std::memcpy(out, view, static_cast<size_t>(count));
+        position += count;
+        return count;
+      }
+    }
     int64_t total = 0;
     while (count > 0) {
       int64_t end = bufferStart + static_cast<int64_t>(bufferLength);
@@ -443,6 +483,12 @@ int64_t mmioPeek(HMMIO handle, int64_t offset, void* destination, size_t count, 
     Report(error, EINVAL);
     return -1;
   }
+  if (!handle->writeBehind && count > 0) {
+    if (const uint8_t* view = handle->storage->View(offset, count)) {
+      std::memcpy(destination, view, count);
+      return static_cast<int64_t>(count);
+    }
+  }
   const int64_t windowEnd = handle->bufferStart + static_cast<int64_t>(handle->bufferLength);
   if (offset >= handle->bufferStart && offset + static_cast<int64_t>(count) <= windowEnd) {
     std::memcpy(destination, handle->buffer.get() + (offset - handle->bufferStart), count);
@@ -480,6 +526,22 @@ int64_t mmioPeek(HMMIO handle, int64_t offset, void* destination, size_t count, 
   if (n >= 0) return n;
   Report(error, static_cast<int>(-n));
   return -1;
+}
+
+const uint8_t* mmioView(HMMIO handle, int64_t count) {
+  if (handle == nullptr || count < 0 || handle->writeBehind || handle->position < 0) return nullptr;
+  const uint8_t* bytes = handle->storage->View(handle->position, static_cast<size_t>(count));
+  if (bytes == nullptr) return nullptr;
+  handle->position += count;
+  if (handle->position - kViewsKept >= handle->viewsReleased + kViewsKept) {
+    handle->viewsReleased = handle->position - kViewsKept;
+    handle->storage->ReleaseViews(handle->viewsReleased);
+  }
+  return bytes;
+}
+
+int mmioViewError(HMMIO handle) {
+  return handle == nullptr ? 0 : handle->storage->ViewError();
 }
 
 uint32_t mmioFlush(HMMIO handle, int* error) {

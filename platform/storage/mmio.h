@@ -109,6 +109,18 @@ uint32_t mmioFlush(HMMIO handle, int* error = nullptr);
 int64_t mmioPeek(HMMIO handle, int64_t offset, void* destination, size_t count,
                  int* error = nullptr);
 
+// Hands out the `count` bytes at the current position in place, read-only,
+// and moves the position past them, where the storage can show them without
+// a copy (MmioStorage::View: a disk file opened for reading) and all of them
+// are there; none otherwise, the position unchanged, and the caller reads
+// them instead. A view stays readable until the handle is closed, but what
+// it shows can be trusted only while mmioViewError answers 0.
+const uint8_t* mmioView(HMMIO handle, int64_t count);
+// 0, or the error code of a failure met under the handle's views
+// (kErrorFileShortened: another program shortened the file while it was
+// read, and views of what it lost showed zeros).
+int mmioViewError(HMMIO handle);
+
 // Reads the chunk header at the current position (never searches). For RIFF
 // and LIST the type is read too. Sets dataOffset to the byte after the
 // 8-byte header, clears dwFlags and leaves the position after the header (and

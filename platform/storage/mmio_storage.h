@@ -30,6 +30,18 @@ class MmioStorage {
   virtual int64_t WriteAt(int64_t offset, const void* source, size_t count) = 0;
   // Current size in bytes, or minus the error code.
   virtual int64_t Size() = 0;
+  // The bytes [offset, offset + count) where they lie, read-only, for a
+  // storage that can hand them out without a copy (a disk file opened for
+  // reading, mapped); none where it cannot, and the caller reads them. What
+  // a view shows stays readable until the storage is closed; ViewError
+  // tells whether it can be trusted.
+  virtual const uint8_t* View(int64_t /*offset*/, size_t /*count*/) { return nullptr; }
+  // The error code of a failure met under a view (the file was shortened
+  // while it was read: the bytes past its new end showed zeros), else 0.
+  virtual int ViewError() { return 0; }
+  // Views below `offset` will not be looked at soon: the storage may let go
+  // of what it holds for them (they stay readable).
+  virtual void ReleaseViews(int64_t /*offset*/) {}
   // Releases the storage; 0, or the error code when data may be lost.
   virtual int Close() = 0;
 };
