@@ -814,5 +814,66 @@ TEST_F(ConversionWalkerTest, AStreamChunkAfterTheMovieListStaysOutsideIt) {
   EXPECT_EQ(check.indexWrong, 0);
 }
 
+// Found by fuzzing: the rebuilt header counts of a repair disagreed with the
+// frames a check of the output finds. The writer counted a stream's chunks
+// only once its header had been written, so a header list that stood after
+// frames (inside the movie list, or after it) claimed fewer frames than the
+// output held, down to 0; and the main header took the first video stream's
+// frames, where the check counts the frame chunks of every declared stream.
+// Now the totals count frames as the check does, and a stream's length
+// counts its chunks wherever its header stands.
+TEST_F(ConversionWalkerTest, RebuiltHeaderCountsAgreeWithTheFramesACheckFinds) {
+  const Bytes frame = TestImage{}.Bytes_();
+  fixture::StreamHeader audio;
+  audio.fccType = "auds";
+  fixture::Node twoStreams = HeaderList();
+  twoStreams.children.push_back(List("strl", {Chunk("strh", audio.Serialize64())}));
+  // The headers claim 3 frames (HeaderList): an input holding another
+  // number is damaged, so the output's counts are rebuilt.
+  struct Case {
+    const char* name;
+    std::vector<fixture::Node> form;
+    int64_t frames;        // as the check counts them
+    uint32_t videoLength;  // the first stream's frames
+  };
+  const Case cases[] = {
+      {"header list after the movie list",
+       {List("movi", {Chunk("00dc", frame), Chunk("00dc", frame)}), HeaderList()},
+       2,
+       2},
+      // Before the header list any stream's frame counts, after it only a
+      // declared one's. No movie size, since the claim happens to be true.
+      {"header list inside the movie list, after frames",
+       {fixture::Claiming(List("movi", {Chunk("00dc", frame), Chunk("01dc", frame), HeaderList(),
+                                        Chunk("01dc", frame), Chunk("00dc", frame)}),
+                          0)},
+       3,
+       2},
+      {"frames of a second declared stream",
+       {twoStreams, List("movi", {Chunk("00dc", frame), Chunk("01dc", frame)})},
+       2,
+       1},
+  };
+  for (const Case& c : cases) {
+    const Bytes output =
+        Convert(fixture::Serialize(Riff("AVI ", c.form)), FieldMode::kKeep, "QX63");
+    const std::string path = (dir_ / "out.avi").string();
+    fixture::WriteFile(path, output);
+    const ClipCheck check = ClipChecker(nullptr).Check(path);
+    EXPECT_TRUE(check.isRiff) << c.name;
+    EXPECT_FALSE(check.recovery.StructureDamaged()) << c.name;
+    EXPECT_EQ(check.recovery.framesFound, c.frames) << c.name;
+    EXPECT_EQ(check.recovery.framesClaimed, c.frames) << c.name << ": the main header";
+    EXPECT_EQ(check.indexWrong, 0) << c.name;
+    for (const ParsedChunk& chunk : Parse(output)) {
+      if (chunk.id == "strh" && chunk.payload.size() >= 36 &&
+          std::string(chunk.payload.begin(), chunk.payload.begin() + 4) == "vids") {
+        EXPECT_EQ(platform::ReadLE32(chunk.payload.data() + 32), c.videoLength)
+            << c.name << ": the video stream's length";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace convert

@@ -42,12 +42,16 @@ constexpr HitStarts kHitStarts;
 
 }  // namespace
 
-bool ChunkScanner::IsMovieId(FourCC id) const {
+bool ChunkScanner::IsMovieId(FourCC id, int streamCount) {
   if (id == FourCC("LIST") || id == FourCC("JUNK") || id == FourCC("idx1")) return true;
   if (id.At(0) == 'i' && id.At(1) == 'x') return IsDigit(id.At(2)) && IsDigit(id.At(3));
   if (!IsDigit(id.At(0)) || !IsDigit(id.At(1)) || !IsStreamSuffix(id)) return false;
   const int stream = (id.At(0) - '0') * 10 + (id.At(1) - '0');
-  return streamCount_ == 0 || stream < streamCount_;
+  return streamCount == 0 || stream < streamCount;
+}
+
+bool ChunkScanner::CountsAsFrame(FourCC id, int streamCount) {
+  return (id.EndsWith('d', 'b') || id.EndsWith('d', 'c')) && IsMovieId(id, streamCount);
 }
 
 bool ChunkScanner::LooksReal(const ChunkRecord& chunk, bool inMovieList, int64_t listEnd,

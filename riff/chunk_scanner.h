@@ -25,7 +25,13 @@ class ChunkScanner {
 
   // A name that movie lists hold: a stream chunk ("00dc", "01wb"; db, dc, pc,
   // wb, tx), an OpenDML index ("ix00"), "LIST", "JUNK" or "idx1".
-  bool IsMovieId(FourCC id) const;
+  bool IsMovieId(FourCC id) const { return IsMovieId(id, streamCount_); }
+  // Whether a chunk named `id` in a movie list is a frame that the header
+  // counts take in, `streamCount` streams being declared when it is met: a
+  // frame chunk ("00dc", "00db") of a declared stream, or of any stream while
+  // none is. The walk counts frames by this rule, and the writer patches the
+  // frame totals of its output by it.
+  static bool CountsAsFrame(FourCC id, int streamCount);
   // Whether a header read where the walk expected one looks like a writer's:
   // in a movie list a movie name (whatever its size says) or four printable
   // characters whose size stays inside the list; elsewhere four printable
@@ -44,6 +50,7 @@ class ChunkScanner {
   void Reset() { lastFrom_ = lastLimit_ = lastFound_ = -1; }
 
  private:
+  static bool IsMovieId(FourCC id, int streamCount);
   int64_t Search(RiffFile& file, int64_t from, int64_t limit);
 
   int streamCount_ = 0;

@@ -330,7 +330,7 @@ void RiffWalker::NoteChunk(const ChunkRecord& chunk, const ChunkRecord* parent, 
   if (chunk.IsListOf(FourCC("strl")) && inHeaderList) {
     scanner_.SetStreamCount(scanner_.streamCount() + 1);
     recovery_.streamsDeclared = scanner_.streamCount();
-  } else if (chunk.IsFrame() && InMovieList() && scanner_.IsMovieId(chunk.ckid) &&
+  } else if (InMovieList() && ChunkScanner::CountsAsFrame(chunk.ckid, scanner_.streamCount()) &&
              (chunk.dataOffset < file.Size() || chunk.cksize == 0)) {
     // Frames of a stream the headers declare (a stream chunk of another
     // number is kept, but plays nowhere); a frame the end of the file cuts

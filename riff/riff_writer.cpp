@@ -4,6 +4,7 @@
 
 #include "platform/byte_order.h"
 #include "platform/error_text.h"
+#include "riff/chunk_scanner.h"
 
 namespace riff {
 namespace {
@@ -106,6 +107,12 @@ bool RiffWriter::BeginChunk(const ChunkRecord& record, bool isFrame) {
     }
     created = file_->CreateList(record.fccType);
     if (!created) return Fail();
+    // Each stream list of the header list declares a stream, as the walk
+    // counts them, whatever it holds.
+    if (record.fccType == FourCC("strl") && headerList_ >= 0 && !listStack_.empty() &&
+        listStack_.back().record.dataOffset == headerList_) {
+      ++declaredStreams_;
+    }
     listStack_.push_back({*created, -1});
     openChunk_ = listStack_.back();
     if (record.fccType == FourCC("hdrl") && headerList_ < 0 && formCount_ == 1) {
@@ -250,7 +257,7 @@ bool RiffWriter::EndList() {
   listStack_.pop_back();
   const bool movie = IsMovieList(list);
   if (movie) moviOpen_ = false;
-  if (list.record.IsRiff() && formCount_ == 1) NoteFirstFormFrames();
+  if (list.record.IsRiff() && formCount_ == 1) firstFormFrames_ = frames_;
   // A form that ends with nothing indexed leaves the base to the next.
   if (list.record.IsRiff() && indexEntries_.empty()) moviBaseSet_ = false;
   if (!file_->Ascend(&list.record)) return Fail();
@@ -261,16 +268,6 @@ bool RiffWriter::EndList() {
                                                 moviBase_ - entry.dwChunkOffset);
   }
   return true;
-}
-
-void RiffWriter::NoteFirstFormFrames() {
-  firstFormFrames_ = frameChunks_;
-  for (const StreamRecord& stream : streams_) {
-    if (stream.type == FourCC("vids")) {
-      firstFormFrames_ = stream.chunks;
-      break;
-    }
-  }
 }
 
 bool RiffWriter::FinishOpenLists() {
@@ -296,8 +293,10 @@ bool RiffWriter::FinishForms() {
 void RiffWriter::ResetState() {
   alignNext_ = indexing_ = moviOpen_ = moviBaseSet_ = false;
   movieEndedAt_ = -1;
-  frameChunks_ = 0;
+  declaredStreams_ = 0;
+  frames_ = 0;
   streams_.clear();
+  tallies_ = {};
   openDml_ = OpenDmlIndex();
   mainHeaderOffset_ = odmlHeaderOffset_ = lastStreamList_ = headerList_ = -1;
   formStart_ = 0;
@@ -340,17 +339,16 @@ void RiffWriter::NoteHeader(const ChunkRecord& created, const void* bytes, size_
 }
 
 void RiffWriter::CountStreamChunk(const ChunkRecord& record) {
-  if (record.IsFrame()) ++frameChunks_;
+  if (ChunkScanner::CountsAsFrame(record.ckid, declaredStreams_)) ++frames_;
   const int stream = OpenDmlIndex::StreamOf(record.ckid);
-  if (stream < 0 || static_cast<size_t>(stream) >= streams_.size()) return;
-  StreamRecord& s = streams_[static_cast<size_t>(stream)];
-  // A video stream's length counts its frames, not its other chunks
-  // (palette changes, or names no writer uses).
-  if (s.type != FourCC("vids") || record.IsFrame()) {
-    ++s.chunks;
-    s.bytes += record.cksize;
+  if (stream < 0) return;
+  StreamTally& tally = tallies_[static_cast<size_t>(stream)];
+  ++tally.chunks;
+  if (record.IsFrame()) ++tally.frames;
+  tally.bytes += record.cksize;
+  if (layout_.formSize > 0 && static_cast<size_t>(stream) < streams_.size()) {
+    openDml_.Add(stream, record.ckid, record.dataOffset, record.cksize);
   }
-  if (layout_.formSize > 0) openDml_.Add(stream, record.ckid, record.dataOffset, record.cksize);
 }
 
 bool RiffWriter::WriteStandardIndexes() {
@@ -408,17 +406,15 @@ bool RiffWriter::WriteAt(int64_t offset, const void* bytes, size_t count) {
 
 bool RiffWriter::PatchHeaders() {
   if (!IsOpen() || failed_) return false;
-  uint32_t videoFrames = 0;
-  bool haveVideo = false;
   uint8_t field[4];
-  for (const StreamRecord& stream : streams_) {
-    uint32_t length = stream.chunks;
+  for (size_t i = 0; i < streams_.size(); ++i) {
+    const StreamRecord& stream = streams_[i];
+    const StreamTally tally = i < tallies_.size() ? tallies_[i] : StreamTally{};
+    // A video stream's length counts its frames, not its other chunks
+    // (palette changes, or names no writer uses).
+    uint32_t length = stream.type == FourCC("vids") ? tally.frames : tally.chunks;
     if (stream.type == FourCC("auds") && stream.sampleSize != 0) {
-      length = static_cast<uint32_t>(stream.bytes / stream.sampleSize);
-    }
-    if (stream.type == FourCC("vids") && !haveVideo) {
-      videoFrames = stream.chunks;
-      haveVideo = true;
+      length = static_cast<uint32_t>(tally.bytes / stream.sampleSize);
     }
     platform::WriteLE32(field, length);
     if (stream.headerOffset >= 0 &&
@@ -426,18 +422,12 @@ bool RiffWriter::PatchHeaders() {
       return false;
     }
   }
-  if (!haveVideo) {
-    // No stream header survived to say which chunks are video: the frame
-    // chunks are.
-    videoFrames = frameChunks_;
-    if (formCount_ <= 1) firstFormFrames_ = frameChunks_;
-  }
   if (mainHeaderOffset_ >= 0) {
-    platform::WriteLE32(field, formCount_ > 1 ? firstFormFrames_ : videoFrames);
+    platform::WriteLE32(field, formCount_ > 1 ? firstFormFrames_ : frames_);
     if (!WriteAt(mainHeaderOffset_ + kTotalFramesOffset, field, sizeof field)) return false;
   }
   if (odmlHeaderOffset_ >= 0) {
-    platform::WriteLE32(field, videoFrames);
+    platform::WriteLE32(field, frames_);
     if (!WriteAt(odmlHeaderOffset_, field, sizeof field)) return false;
   }
   for (size_t i = 0; i < streams_.size(); ++i) {

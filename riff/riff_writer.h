@@ -19,6 +19,7 @@
 // It holds no chunk data: bytes go to the file as they are handed over.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -123,9 +124,16 @@ class RiffWriter {
     uint32_t sampleSize = 0;    // strh dwSampleSize
     int64_t headerOffset = -1;  // data offset of the output's "strh"
     int64_t superIndex = -1;    // data offset of its reserved "indx", -1 for none
-    uint32_t chunks = 0;        // chunks written
-    uint64_t bytes = 0;         // their payload bytes
   };
+  // What was written of one stream number ("01wb" is 1), counted whether
+  // its header came before its chunks or (in a damaged input) after them.
+  struct StreamTally {
+    uint32_t chunks = 0;  // chunks written
+    uint32_t frames = 0;  // of them frame chunks ("db", "dc")
+    uint64_t bytes = 0;   // payload bytes of all its chunks
+  };
+  // Two digits number the streams.
+  static constexpr size_t kStreamNumbers = 100;
 
   // True when the chunk about to begin is the first in the indexed movie
   // list.
@@ -137,8 +145,6 @@ class RiffWriter {
   bool KeepIndexBelowMovie(bool padded);
   bool EndPlainChunk();
   bool EndList();
-  // The frames the main header counts once the first form is over.
-  void NoteFirstFormFrames();
   void AddIndexEntry(OpenChunk* chunk, bool isList);
   // Notes a movie chunk that was just written for the stream counts.
   void CountStreamChunk(const ChunkRecord& record);
@@ -168,14 +174,19 @@ class RiffWriter {
   FormLayout layout_;
   OpenDmlIndex openDml_;
   std::vector<StreamRecord> streams_;
+  std::array<StreamTally, kStreamNumbers> tallies_;
   int64_t mainHeaderOffset_ = -1;  // data offset of the output's "avih"
   int64_t headerList_ = -1;        // data offset of the first form's first "hdrl"
   int64_t lastStreamList_ = -1;    // data offset of the "strl" that declared the last stream
   int64_t odmlHeaderOffset_ = -1;  // data offset of its "dmlh"
   int64_t formStart_ = 0;
   int formCount_ = 0;
+  // Stream lists the header list holds so far, and the frames written,
+  // both as a walk of the output counts them (ChunkScanner::CountsAsFrame):
+  // the header totals must agree with what a check of the output finds.
+  int declaredStreams_ = 0;
+  uint32_t frames_ = 0;
   uint32_t firstFormFrames_ = 0;
-  uint32_t frameChunks_ = 0;  // frame chunks written, of any stream
   bool moviOpen_ = false;
   bool indexing_ = false;
   bool alignNext_ = false;
