@@ -124,8 +124,8 @@ void ConversionWalker::CheckOutput() {
 }
 
 int ConversionWalker::Begin(riff::RiffFile& file) {
-  const bool opened =
-      outputStorage_ ? writer_.Open(std::move(outputStorage_)) : writer_.Open(outputName_);
+  const bool opened = outputStorage_ ? writer_.Open(std::move(outputStorage_))
+                                     : writer_.Open(outputName_, outputHints_);
   if (!opened) {
     set_status(kStatusCannotCreateOutput);
     return -1;

@@ -49,6 +49,8 @@ class ConversionWalker : public riff::RiffWalker, public JpegSegmentWalker {
   // the output goes where SetOutputStorage says.
   bool Run(std::unique_ptr<platform::MmioStorage> input, FieldMode fieldMode,
            const std::string& flavourName);
+  // How the output file is written (see RiffWriter::Hints).
+  void SetOutputHints(riff::RiffWriter::Hints hints) { outputHints_ = hints; }
   // Writes the output to `storage` in place of a file (tests).
   void SetOutputStorage(std::unique_ptr<platform::MmioStorage> storage) {
     outputStorage_ = std::move(storage);
@@ -114,6 +116,7 @@ class ConversionWalker : public riff::RiffWalker, public JpegSegmentWalker {
   FieldMode fieldMode_ = FieldMode::kToStandard;
   std::string flavourName_;
   std::string outputName_;
+  riff::RiffWriter::Hints outputHints_;
   std::unique_ptr<platform::MmioStorage> outputStorage_;
   riff::RiffWriter writer_;
   riff::RiffWriter::FormLayout layout_;

@@ -26,9 +26,13 @@ RiffFile::~RiffFile() {
 }
 
 bool RiffFile::Open(const std::string& name, OpenMode mode) {
+  return Open(name, mode, 0);
+}
+
+bool RiffFile::Open(const std::string& name, OpenMode mode, uint32_t moreFlags) {
   Close();
   platform::MMIOINFO info;
-  handle_ = platform::mmioOpenA(name.c_str(), &info, MmioFlags(mode));
+  handle_ = platform::mmioOpenA(name.c_str(), &info, MmioFlags(mode) | moreFlags);
   openError_ = handle_ ? 0 : info.wErrorRet;
   return handle_ != nullptr;
 }

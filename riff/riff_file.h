@@ -31,6 +31,9 @@ class RiffFile {
   // Opens `name` in `mode`. A file still open is closed first. On failure
   // openError() tells why.
   bool Open(const std::string& name, OpenMode mode);
+  // The same with more of the layer's open flags (platform::MMIO_WRITE_INLINE
+  // and the like).
+  bool Open(const std::string& name, OpenMode mode, uint32_t moreFlags);
   // The same on storage the caller supplies (tests).
   bool Open(std::unique_ptr<platform::MmioStorage> storage, OpenMode mode);
   // True when no file was open or it closed with every byte written. The

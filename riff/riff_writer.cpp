@@ -29,11 +29,13 @@ bool RiffWriter::Fail(int error) {
   return false;
 }
 
-bool RiffWriter::Open(const std::string& name) {
+bool RiffWriter::Open(const std::string& name, Hints hints) {
   Close();
   file_ = std::make_unique<RiffFile>();
   ResetState();
-  if (!file_->Open(name, OpenMode::kCreate)) {
+  const uint32_t flags = (hints.replaces ? platform::MMIO_WRITEBACK_EARLY : 0) |
+                         (hints.oneThread ? platform::MMIO_WRITE_INLINE : 0);
+  if (!file_->Open(name, OpenMode::kCreate, flags)) {
     error_ = file_->openError();
     return false;
   }

@@ -66,9 +66,20 @@ class RiffWriter {
   // Sets the layout of the next output. Call before Open.
   void SetLayout(const FormLayout& layout) { layout_ = layout; }
 
+  // How an output file is written.
+  struct Hints {
+    // It will replace another file when done: its bytes are handed to the
+    // disk as they are written (the file system would write it all out when
+    // it is renamed over the other, and the run would wait for that).
+    bool replaces = false;
+    // Full buffers are written on the caller's thread rather than on one of
+    // their own: for a caller that keeps every processor busy already.
+    bool oneThread = false;
+  };
   // Creates (or truncates) `name` for reading and writing. On failure
   // error() tells why.
-  bool Open(const std::string& name);
+  bool Open(const std::string& name, Hints hints);
+  bool Open(const std::string& name) { return Open(name, Hints()); }
   // The same on storage the caller supplies (tests).
   bool Open(std::unique_ptr<platform::MmioStorage> storage);
   // Ends the open plain chunk and closes the file. Lists still open keep the

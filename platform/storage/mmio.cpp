@@ -39,7 +39,8 @@ class DiskStorage : public MmioStorage {
  public:
   // A storage opened only for reading hands out views of a mapping, made at
   // the first view asked for.
-  DiskStorage(int fd, bool readOnly) : fd_(fd), mappable_(readOnly) {}
+  DiskStorage(int fd, bool readOnly, bool writeBackEarly)
+      : fd_(fd), mappable_(readOnly), writeBackEarly_(writeBackEarly) {}
   ~DiskStorage() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -106,7 +107,7 @@ class DiskStorage : public MmioStorage {
   // Hands what was written below `end` to the disk, a stretch at a time,
   // while the rest is still being made.
   void StartWriteBack(int64_t end) {
-    if (end < writtenBack_ + kWriteBackStretch) return;
+    if (!writeBackEarly_ || end < writtenBack_ + kWriteBackStretch) return;
     ::sync_file_range(fd_, writtenBack_, end - writtenBack_, SYNC_FILE_RANGE_WRITE);
     writtenBack_ = end;
   }
@@ -144,6 +145,7 @@ class DiskStorage : public MmioStorage {
   int fd_;
   int64_t writtenBack_ = 0;
   bool mappable_;
+  bool writeBackEarly_;
   std::unique_ptr<MappedFile> mapping_;
 };
 
@@ -201,7 +203,7 @@ std::unique_ptr<MmioStorage> OpenDiskStorage(const char* name, uint32_t mode, in
     *error = failure;
     return nullptr;
   }
-  return std::make_unique<DiskStorage>(fd, !writes);
+  return std::make_unique<DiskStorage>(fd, !writes, (mode & MMIO_WRITEBACK_EARLY) != 0);
 }
 
 // One open file: its storage and a window of it held in `buffer`.
@@ -411,7 +413,7 @@ HMMIO mmioOpenA(const char* name, MMIOINFO* info, uint32_t mode) {
       writes ? kBufferSize
              : static_cast<size_t>(std::clamp<int64_t>(size, kMinimumBufferSize, kBufferSize));
   handle->buffer = std::make_unique_for_overwrite<uint8_t[]>(handle->bufferSize);
-  if (writes) {
+  if (writes && (mode & MMIO_WRITE_INLINE) == 0) {
     handle->writeBehind = std::make_unique<WriteBehind>(handle->storage.get(), handle->bufferSize);
   }
   handle->size = size;

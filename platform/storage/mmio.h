@@ -36,6 +36,13 @@ constexpr uint32_t MMIO_DENYWRITE = 0x0020;
 constexpr uint32_t MMIO_DENYREAD = 0x0030;
 constexpr uint32_t MMIO_DENYNONE = 0x0040;
 constexpr uint32_t MMIO_CREATE = 0x1000;
+// Our own: a file that will replace another hands its bytes to the disk
+// while it is written (the file system would write it all out when it is
+// renamed over the other), so that the end of a run does not wait for it.
+constexpr uint32_t MMIO_WRITEBACK_EARLY = 0x00200000;
+// Our own: full buffers are written on the caller's thread, not on a thread
+// of their own (for a caller that keeps every processor busy already).
+constexpr uint32_t MMIO_WRITE_INLINE = 0x00400000;
 
 // Chunk flags: in MMCKINFO::dwFlags, and as mmioCreateChunk's flags.
 constexpr uint32_t MMIO_DIRTY = 0x10000000;

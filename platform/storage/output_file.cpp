@@ -169,6 +169,7 @@ bool OutputFile::Create() {
       writeName_ = finalName_;
       return true;
     }
+    replaces_ = true;
   }
   if (lstat(finalName_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     // The link stays; what it points to is replaced.

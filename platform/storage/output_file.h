@@ -76,6 +76,9 @@ class OutputFile {
   // True when the final name is a FIFO, character device, socket or an open
   // descriptor: written straight, never replaced.
   bool IsStream() const { return stream_; }
+  // True when Commit will replace a regular file that Create found under
+  // the final name (or behind its link).
+  bool Replaces() const { return replaces_; }
   // Commit never replaces a file: when one exists under the final name by
   // then, Commit fails with EEXIST and leaves it as it is.
   void KeepExisting() { keepExisting_ = true; }
@@ -99,6 +102,7 @@ class OutputFile {
   std::string finalName_;
   bool stream_ = false;
   bool keepExisting_ = false;
+  bool replaces_ = false;
   std::string temporaryPath_;  // the temporary file's name in its folder
   std::string writeName_;
   int descriptor_ = -1;  // the temporary file, open and locked

@@ -139,5 +139,19 @@ TEST(OutputFile, TheTemporaryFileIsUsedThroughItsDescriptor) {
   EXPECT_EQ(Read(dir / "moved.part"), "output");
 }
 
+// Whether a run will replace a file decides how early its bytes go to the
+// disk: a file, or a link to one, is replaced; a new name is not.
+TEST(OutputFile, KnowsWhetherItReplacesAFile) {
+  const fs::path dir = fixture::FreshTestFolder("output_file");
+  Write(dir / "old.avi", "old");
+  fs::create_symlink(dir / "old.avi", dir / "link.avi");
+  for (const auto& [name, replaces] :
+       {std::pair{"old.avi", true}, std::pair{"link.avi", true}, std::pair{"new.avi", false}}) {
+    OutputFile out((dir / name).string());
+    ASSERT_TRUE(out.Create()) << name;
+    EXPECT_EQ(out.Replaces(), replaces) << name;
+  }
+}
+
 }  // namespace
 }  // namespace platform
