@@ -33,29 +33,23 @@ echo "Load when the timing starts (/proc/loadavg): $(cat /proc/loadavg)"
 echo
 
 cd "$work"
-json="$work/hyperfine.json"
-hyperfine --warmup 1 --runs "${RUNS:-5}" --export-json "$json" --prepare "rm -f out/*.avi" \
-  -n "convert --jobs 1" \
-  "$cli convert --yes --jobs 1 0 --output-dir out in-$frames/*.avi 2>/dev/null" \
-  -n "convert --jobs $processors" \
-  "$cli convert --yes --jobs $processors 0 --output-dir out in-$frames/*.avi 2>/dev/null" \
-  -n "xargs -P $processors (single conversions)" \
-  "ls in-$frames | xargs -P $processors -I{} $cli convert --yes 0 in-$frames/{} out/{}" \
-  >/dev/null 2>&1
+names=("convert --jobs 1" "convert --jobs $processors" "xargs -P $processors (single conversions)")
+read -r -a measured <<<"$(python3 "$ROOT/bench/measure.py" --runs "${RUNS:-5}" \
+  --prepare "rm -f out/*.avi; sync" \
+  "$cli convert --yes --jobs 1 0 --output-dir out in-$frames/*.avi" \
+  "$cli convert --yes --jobs $processors 0 --output-dir out in-$frames/*.avi" \
+  "ls in-$frames | xargs -P $processors -I{} $cli convert --yes 0 in-$frames/{} out/{}" |
+  tr '\n' ' ')"
 
-python3 - "$json" "$total_mb" <<'EOF'
-import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-megabytes = float(sys.argv[2])
-base = results[0]["mean"]
-base_cpu = results[0]["user"] + results[0]["system"]
-print("| command | wall s (mean ± sd) | MB/s | wall vs. --jobs 1 | processor s (user+sys) |"
+python3 - "$total_mb" "${names[@]}" "${measured[@]}" <<'EOF'
+import sys
+megabytes = float(sys.argv[1])
+names, measured = sys.argv[2:5], [tuple(map(float, m.split("/"))) for m in sys.argv[5:8]]
+base_wall, base_cpu = measured[0]
+print("| command | wall s (median) | MB/s | wall vs. --jobs 1 | processor s (user+sys) |"
       " processor vs. --jobs 1 |")
 print("|---|---|---|---|---|---|")
-for r in results:
-    cpu = r["user"] + r["system"]
-    print("| %s | %.3f ± %.3f | %.0f | %.2f x | %.3f | %.2f x |" % (
-        r["command"], r["mean"], r["stddev"], megabytes / r["mean"], r["mean"] / base, cpu,
-        cpu / base_cpu))
+for name, (wall, cpu) in zip(names, measured):
+    print("| %s | %.3f | %.0f | %.2f x | %.3f | %.2f x |" % (
+        name, wall, megabytes / wall, wall / base_wall, cpu, cpu / base_cpu))
 EOF
-rm -f "$work"/out/*.avi "$json"

@@ -29,17 +29,16 @@ peak_mib() {
   /usr/bin/time -f "%M" "$@" 2>&1 >/dev/null | tail -n 1 | awk '{printf "%.1f", $1 / 1024}'
 }
 
-# For each command, hyperfine's median wall seconds (the median, because other work on the
-# machine makes single runs slow now and then) and its mean processor seconds (user + system,
-# every thread and child), as "WALL/PROCESSOR" words. Extra hyperfine options come first;
-# RUNS and WARMUP set the runs; PREPARE runs before each (by default sync, so that no run
-# pays for writing out the outputs of the runs before it).
+# For each command, its median wall seconds and median processor seconds (user + system, every
+# thread and child) as "WALL/PROCESSOR" words, from interleaved rounds (bench/measure.py). RUNS
+# and WARMUP set the rounds; PREPARE runs before each run: by default it removes every output and
+# syncs, so that each command writes a new file into fresh pages of the page cache, as a copy to a
+# new name does, and no run pays for writing out the one before.
 measure() {
-  local json="$work/hyperfine.json"
-  hyperfine --warmup "${WARMUP:-1}" --runs "${RUNS:-5}" --prepare "${PREPARE:-sync}" \
-    --export-json "$json" "$@" >/dev/null 2>&1
-  python3 -c "import json,sys; r=json.load(open('$json'))['results']; print(' '.join('%.3f/%.3f' % (x['median'], x['user'] + x['system']) for x in r))"
+  python3 "$ROOT/bench/measure.py" --runs "${RUNS:-5}" --warmup "${WARMUP:-1}" \
+    --prepare "${PREPARE:-$fresh_outputs}" "$@" | tr '\n' ' '
 }
+fresh_outputs="rm -f '$work'/out*.avi '$work'/copy.avi '$work'/remux.avi; sync"
 
 big="$(clip big "$frames")"
 half="$(clip half $((frames / 2)))"
@@ -48,7 +47,7 @@ echo "Clip: $frames frames of 720x480 with audio, ${size_mb} MB ($big)"
 echo "Load when the timing starts (/proc/loadavg): $(cat /proc/loadavg)"
 echo
 
-read -r t_map t_ffprobe t_check <<<"$(measure -i \
+read -r t_map t_ffprobe t_check <<<"$(measure \
   "$cli map '$big' '$work/map.txt'" \
   "ffprobe -v error -show_packets '$big' > /dev/null" \
   "$cli check '$big'")"
@@ -56,6 +55,12 @@ read -r t_conv t_cp t_ffmpeg <<<"$(measure \
   "$cli convert --yes 0 '$big' '$work/out.avi'" \
   "cp '$big' '$work/copy.avi'" \
   "ffmpeg -v error -y -i '$big' -c copy '$work/remux.avi'")"
+
+# The same with each output left from the run before, so that each run replaces a file (the
+# conversion renames over it, cp truncates it).
+read -r t_conv_again t_cp_again <<<"$(PREPARE=sync measure \
+  "$cli convert --yes 0 '$big' '$work/out-again.avi'" \
+  "cp '$big' '$work/copy-again.avi'")"
 
 m_map_half=$(peak_mib "$cli" map "$half" "$work/map-half.txt")
 m_map=$(peak_mib "$cli" map "$big" "$work/map.txt")
@@ -83,11 +88,11 @@ block="$work/zeroed-block.avi"
   --audio --damage unpatched-zero >/dev/null
 [ -f "$block" ] || "$make_clip" "$block" --frames "$frames" --width 720 --height 480 --distinct 8 \
   --audio --damage zeroed-block >/dev/null
-read -r t_rep_zero t_rep_zero_cp t_rep_zero_ffmpeg <<<"$(measure -i \
+read -r t_rep_zero t_rep_zero_cp t_rep_zero_ffmpeg <<<"$(measure \
   "$cli repair '$zero' '$work/out-zero.avi'; rm -f '$work/out-zero.avi'" \
   "cp '$zero' '$work/copy.avi'" \
   "ffmpeg -v error -y -i '$zero' -c copy '$work/remux.avi'")"
-read -r t_rep_block t_rep_block_cp t_rep_block_ffmpeg <<<"$(measure -i \
+read -r t_rep_block t_rep_block_cp t_rep_block_ffmpeg <<<"$(measure \
   "$cli repair '$block' '$work/out-block.avi'; rm -f '$work/out-block.avi'" \
   "cp '$block' '$work/copy.avi'" \
   "ffmpeg -v error -y -i '$block' -c copy '$work/remux.avi'")"
@@ -98,7 +103,7 @@ cold="no"
 if [ -w /proc/sys/vm/drop_caches ]; then
   cold="yes"
   read -r c_conv c_cp c_ffmpeg <<<"$(RUNS=3 WARMUP=0 \
-    PREPARE='sync; echo 3 > /proc/sys/vm/drop_caches' measure \
+    PREPARE="$fresh_outputs; echo 3 > /proc/sys/vm/drop_caches" measure \
     "$cli convert --yes 0 '$big' '$work/out.avi'" \
     "cp '$big' '$work/copy.avi'" \
     "ffmpeg -v error -y -i '$big' -c copy '$work/remux.avi'")"
@@ -127,6 +132,9 @@ row "clipmill-cli map" "$t_map" "$m_map_half / $m_map" "ffprobe -show_packets" "
 row "ffprobe -show_packets" "$t_ffprobe" "- / $m_ffprobe"
 row "clipmill-cli convert 0" "$t_conv" "$m_conv_half / $m_conv" cp "$t_cp" "ffmpeg -c copy" "$t_ffmpeg"
 row "cp" "$t_cp" "- / $m_cp"
+row "clipmill-cli convert 0, replacing its last output" "$t_conv_again" "-" \
+  "cp replacing its last copy" "$t_cp_again"
+row "cp, replacing its last copy" "$t_cp_again" "-"
 row "ffmpeg -c copy" "$t_ffmpeg" "- / $m_ffmpeg"
 row "clipmill-cli convert 0, small frames" "$t_small" "- / $m_small" cp "$t_small_cp" \
   "ffmpeg -c copy" "$t_small_ffmpeg"
@@ -147,7 +155,7 @@ if [ "$cold" = yes ]; then
   row "cp" "$c_cp" "-"
   row "ffmpeg -c copy" "$c_ffmpeg" "-"
 fi
-rm -f "$work"/out*.avi "$work"/copy.avi "$work"/remux.avi "$work"/*.txt
+rm -f "$work"/out*.avi "$work"/copy*.avi "$work"/remux.avi "$work"/*.txt
 
 # Ways of moving the clip's bytes, frame-sized piece by piece.
 cmake --build "$ROOT/build-release" --target io-patterns >/dev/null

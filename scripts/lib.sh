@@ -26,7 +26,7 @@ PACKAGE_PACKAGES=(dpkg-dev file groff-base man-db desktop-file-utils lintian xdg
 # The desktop program's test under a real X server and window manager.
 TEST_PACKAGES=(ffmpeg clang libclang-rt-14-dev gstreamer1.0-tools gstreamer1.0-plugins-good
   xvfb openbox xdotool x11-utils)
-BENCH_PACKAGES=(hyperfine time ffmpeg)
+BENCH_PACKAGES=(time ffmpeg)
 
 # configure_and_build DIR [cmake options...]
 # Our own builds treat every warning as an error.

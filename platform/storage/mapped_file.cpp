@@ -92,6 +92,9 @@ std::unique_ptr<MappedFile> MappedFile::Map(int fd, int64_t size) {
     guards[slot].used.store(false);
     return nullptr;
   }
+  // Read front to back: the kernel reads ahead for faults as it does for
+  // read(2), rather than around each one.
+  madvise(base, length, MADV_SEQUENTIAL);
   Guard& guard = guards[slot];
   guard.shortened.store(false);
   guard.length.store((length + pageSize - 1) & ~(pageSize - 1));
@@ -117,6 +120,7 @@ bool MappedFile::Shortened() const {
 }
 
 void MappedFile::Release(int64_t offset) {
+  if (offset <= 0) return;
   const auto end = static_cast<int64_t>(static_cast<uint64_t>(std::min(offset, size_)) &
                                         ~(static_cast<uint64_t>(pageSize) - 1));
   if (end <= released_) return;

@@ -32,8 +32,10 @@ constexpr size_t kShortRefill = 4096;
 // Writes up to this size behind the buffer's window are queued as patches.
 constexpr int64_t kLargestPatch = 4096;
 constexpr int64_t kWriteBackStretch = int64_t{8} << 20;
-// Views this far behind the position are let go of, a stretch at a time.
-constexpr int64_t kViewsKept = int64_t{16} << 20;
+// Each time the views move on by this much, what lies a stretch behind
+// them is let go of, so that memory stays flat.
+constexpr int64_t kViewStep = int64_t{2} << 20;
+constexpr int64_t kViewsKeptBehind = int64_t{2} << 20;
 
 class DiskStorage : public MmioStorage {
  public:
@@ -130,8 +132,8 @@ class DiskStorage : public MmioStorage {
                                                                            : 0;
   }
 
-  void ReleaseViews(int64_t offset) override {
-    if (mapping_) mapping_->Release(offset);
+  void ViewsReachedTo(int64_t offset) override {
+    if (mapping_) mapping_->Release(offset - kViewsKeptBehind);
   }
 
   int Close() override {
@@ -226,7 +228,7 @@ struct MmioHandle {
   int64_t position = 0;
   int64_t size = 0;
   bool lastReadDirect = false;
-  int64_t viewsReleased = 0;  // views below this were let go of
+  int64_t viewsReached = 0;  // where views were last said to have reached
 
   // Hands the buffer's unwritten bytes on: to the write-behind thread, which
   // takes the buffer with them and gives another back, leaving the window
@@ -535,9 +537,9 @@ const uint8_t* mmioView(HMMIO handle, int64_t count) {
   const uint8_t* bytes = handle->storage->View(handle->position, static_cast<size_t>(count));
   if (bytes == nullptr) return nullptr;
   handle->position += count;
-  if (handle->position - kViewsKept >= handle->viewsReleased + kViewsKept) {
-    handle->viewsReleased = handle->position - kViewsKept;
-    handle->storage->ReleaseViews(handle->viewsReleased);
+  if (handle->position >= handle->viewsReached + kViewStep) {
+    handle->viewsReached = handle->position;
+    handle->storage->ViewsReachedTo(handle->position);
   }
   return bytes;
 }

@@ -39,9 +39,9 @@ class MmioStorage {
   // The error code of a failure met under a view (the file was shortened
   // while it was read: the bytes past its new end showed zeros), else 0.
   virtual int ViewError() { return 0; }
-  // Views below `offset` will not be looked at soon: the storage may let go
-  // of what it holds for them (they stay readable).
-  virtual void ReleaseViews(int64_t /*offset*/) {}
+  // Views are being read at `offset`, front to back: the storage may let go
+  // of what it holds for those well behind (they stay readable).
+  virtual void ViewsReachedTo(int64_t /*offset*/) {}
   // Releases the storage; 0, or the error code when data may be lost.
   virtual int Close() = 0;
 };
