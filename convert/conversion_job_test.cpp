@@ -129,7 +129,7 @@ TEST_F(ConversionJobTest, AnInputShortenedDuringTheRunFailsAndWritesNothing) {
   for (const int mode : {0, 5}) {
     for (const size_t kept : {clip_.size() / 2, clip_.size() - 100}) {
       fixture::WriteFile(Path("clip.avi"), clip_);
-      progress_.onPosition = [&] { fs::resize_file(Path("clip.avi"), kept); };
+      progress_.onPosition = [this, kept] { fs::resize_file(Path("clip.avi"), kept); };
       ConversionJob job(&host_, &progress_);
       const JobResult result = job.Execute(Path("clip.avi"), Path("out"), mode);
       EXPECT_EQ(result.outcome, JobOutcome::kFailed) << mode << " " << kept;
@@ -141,6 +141,7 @@ TEST_F(ConversionJobTest, AnInputShortenedDuringTheRunFailsAndWritesNothing) {
   }
   // The check says it could not read the file, not that the file is sound.
   fixture::WriteFile(Path("clip.avi"), clip_);
+  progress_.onPosition = [this] { fs::resize_file(Path("clip.avi"), clip_.size() / 2); };
   ClipChecker checker(&progress_);
   EXPECT_EQ(checker.Check(Path("clip.avi")).readError, platform::kErrorFileShortened);
 }

@@ -207,7 +207,9 @@ int ConversionWalker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, rif
       const uint8_t* bytes = std::as_const(frame).Data();
       if (InMovieList()) NoteFrameBytes(bytes, frame.Length());
       if (fieldMode_ == FieldMode::kKeep) {
-        writer_.WriteChunk(chunk, bytes, frame.Length());
+        writer_.WriteChunk(
+            chunk, bytes, frame.Length(),
+            frame.IsView() ? riff::RiffWriter::Bytes::kLasting : riff::RiffWriter::Bytes::kCopied);
       } else {
         RebuildFrame(chunk, frame);
       }
@@ -218,6 +220,11 @@ int ConversionWalker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, rif
   CheckOutput();
   progress_.SetPositionAt(chunk.dataOffset);
   return result;
+}
+
+int ConversionWalker::End(riff::RiffFile& file) {
+  writer_.Settle();
+  return RiffWalker::End(file);
 }
 
 int ConversionWalker::AfterChunk(const ChunkRecord& chunk, const ChunkRecord* parent,
@@ -271,9 +278,16 @@ void ConversionWalker::RebuildFrame(const ChunkRecord& chunk, ChunkBuffer& frame
 
 void ConversionWalker::WriteImage(const ImageSpan& span, bool withBoardFill) {
   if (span.length <= 0 || span.writer == nullptr) return;
-  span.writer->CopyOut(
-      static_cast<size_t>(span.offset), static_cast<size_t>(span.length),
-      [this](const uint8_t* bytes, size_t count) { writer_.WriteBytes(bytes, count); });
+  // Payloads that lie in the mapped input go out from there; the rest is
+  // copied.
+  span.writer->CopyOut(static_cast<size_t>(span.offset), static_cast<size_t>(span.length),
+                       [this, &span](const uint8_t* bytes, size_t count, bool referred) {
+                         if (referred && span.lasting) {
+                           writer_.WriteLastingBytes(bytes, count);
+                         } else {
+                           writer_.WriteBytes(bytes, count);
+                         }
+                       });
   int64_t written = span.length;
   if (withBoardFill) {
     writer_.WriteBytes(kBoardFill, sizeof kBoardFill);
@@ -342,7 +356,7 @@ int ConversionWalker::OnSegment(const JpegMarker& marker, ChunkBuffer& buffer) {
 
   if (marker.code == JpegMarker::kSoi) {
     commentDone_ = false;
-    (inFirstImage_ ? firstSpan_ : secondSpan_) = ImageSpan{outPos, 0, &writer};
+    (inFirstImage_ ? firstSpan_ : secondSpan_) = ImageSpan{outPos, 0, &writer, buffer.IsView()};
     if (!inFirstImage_) secondImageSeen_ = true;
   } else if (marker.code == JpegMarker::kEoi) {
     ImageSpan& span = inFirstImage_ ? firstSpan_ : secondSpan_;

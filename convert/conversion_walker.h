@@ -78,6 +78,8 @@ class ConversionWalker : public riff::RiffWalker, public JpegSegmentWalker {
 
   int BeginSegments(ChunkBuffer& buffer) override;
   int EndSegments(ChunkBuffer& buffer) override;
+  // Writes out what refers to the input before the walk closes it.
+  int End(riff::RiffFile& file) override;
   int OnSegment(const JpegMarker& marker, ChunkBuffer& buffer) override;
 
  private:
@@ -86,6 +88,7 @@ class ConversionWalker : public riff::RiffWalker, public JpegSegmentWalker {
     int64_t offset = -1;
     int64_t length = 0;
     SegmentWriter* writer = nullptr;
+    bool lasting = false;  // its payloads lie in the mapped input, which outlives the writes
   };
 
   SegmentWriter& ImageWriter();

@@ -184,10 +184,16 @@ class ConversionWalkerTest : public testing::Test {
   }
 
   // Converts `input` from a disk file, which the walker looks at through its
-  // mapping, into a disk file, and returns the output's bytes.
-  Bytes ConvertOnDisk(const Bytes& input, FieldMode mode, const std::string& flavour) {
+  // mapping, into a disk file, and returns the output's bytes: written on a
+  // second thread, or (`oneThread`) gathered from the mapping on the
+  // walker's own.
+  Bytes ConvertOnDisk(const Bytes& input, FieldMode mode, const std::string& flavour,
+                      bool oneThread = false) {
     fixture::WriteFile((dir_ / "mapped-in.avi").string(), input);
     ConversionWalker walker(nullptr);
+    riff::RiffWriter::Hints hints;
+    hints.oneThread = oneThread;
+    walker.SetOutputHints(hints);
     EXPECT_TRUE(walker.Run((dir_ / "mapped-in.avi").string(), mode, flavour,
                            (dir_ / "mapped-out.avi").string()));
     return fixture::ReadFile((dir_ / "mapped-out.avi").string());
@@ -249,6 +255,26 @@ INSTANTIATE_TEST_SUITE_P(
         PairingCase{"StillBoard", FieldMode::kStill, "QX62", {{1, 0}, {3, 2}, {5, 4}}},
         PairingCase{"FirstFieldTwice", FieldMode::kFirstTwice, "QX63", {{0, 0}, {2, 2}, {4, 4}}}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// A disk file is converted from its mapping (the fields going out from it
+// in gathered writes where the walker writes on its own thread); read by
+// calls into memory, the same clip must give the same bytes in every mode.
+TEST_F(ConversionWalkerTest, AMappedInputGivesTheBytesOfOneReadByCalls) {
+  fixture::ClipSpec spec;
+  spec.width = 640;  // fields of well over the 4 KiB written from where they lie
+  spec.frames = 40;
+  spec.audio = true;
+  spec.comment = "QX62";
+  const Bytes clip = fixture::Serialize(fixture::MotionJpegClip(spec));
+  for (const auto& [mode, flavour] :
+       {std::pair{FieldMode::kToStandard, "QX63"}, std::pair{FieldMode::kToBoard, "QX62"},
+        std::pair{FieldMode::kStill, "QX63"}, std::pair{FieldMode::kFirstTwice, "QX63"},
+        std::pair{FieldMode::kKeep, "QX63"}}) {
+    const Bytes read = Convert(clip, mode, flavour);
+    EXPECT_EQ(ConvertOnDisk(clip, mode, flavour), read) << static_cast<int>(mode);
+    EXPECT_EQ(ConvertOnDisk(clip, mode, flavour, true), read) << static_cast<int>(mode);
+  }
+}
 
 TEST_F(ConversionWalkerTest, PadsAreOneToEightBytesNeverZero) {
   // Rebuilt images of every length modulo 8, each as a single-image frame.

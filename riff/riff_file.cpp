@@ -165,6 +165,18 @@ int64_t RiffFile::Write(const void* source, int64_t count) {
   return written;
 }
 
+int64_t RiffFile::WriteLasting(const void* source, int64_t count) {
+  int error = 0;
+  const int64_t written = platform::mmioWriteLasting(handle_, source, count, &error);
+  if (written != count) Failed(error);
+  return written;
+}
+
+bool RiffFile::Flush() {
+  int error = 0;
+  return platform::mmioFlush(handle_, &error) == platform::MMSYSERR_NOERROR || Failed(error);
+}
+
 int64_t RiffFile::Seek(int64_t offset, int origin) {
   // A seek fails only for a position before the start of the file, for
   // which no system call gives a reason.

@@ -68,6 +68,12 @@ class RiffFile {
   // Transfers at the current position: bytes transferred, or -1 on error.
   int64_t Read(void* destination, int64_t count);
   int64_t Write(const void* source, int64_t count);
+  // Write of bytes that stay unchanged and readable until the next Flush or
+  // Close: they may be written from where they lie instead of copied.
+  int64_t WriteLasting(const void* source, int64_t count);
+  // Writes out everything written so far; false (lastError() telling why)
+  // when that fails.
+  bool Flush();
   // The next `count` bytes where they lie, read-only, without a copy, and
   // the position past them; none where the file cannot show them so (it is
   // not a disk file opened for reading, or they are not all there), the

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -29,6 +30,11 @@ constexpr int64_t kDirectTransfer = 16 * 1024;
 constexpr size_t kReadAhead = 16 * 1024;
 // After a direct read, the buffer reads only this much ahead.
 constexpr size_t kShortRefill = 4096;
+// Lasting bytes are written from where they lie from this many on, gathered
+// with what is written around them up to this many bytes or pieces.
+constexpr int64_t kSmallestLasting = 4096;
+constexpr int64_t kGatheredBytes = int64_t{1} << 20;
+constexpr size_t kMostGathered = 512;
 // Writes up to this size behind the buffer's window are queued as patches.
 constexpr int64_t kLargestPatch = 4096;
 constexpr int64_t kWriteBackStretch = int64_t{8} << 20;
@@ -100,6 +106,35 @@ class DiskStorage : public MmioStorage {
     return static_cast<int64_t>(done);
   }
 
+  int64_t WriteAtGathered(int64_t offset, const iovec* parts, int count) override {
+    std::vector<iovec> left(parts, parts + count);
+    size_t first = 0;
+    int64_t done = 0;
+    while (first < left.size()) {
+      const int pieces = static_cast<int>(std::min<size_t>(left.size() - first, IOV_MAX));
+      const ssize_t n =
+          ::pwritev(fd_, left.data() + first, pieces, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return -errno;
+      }
+      if (n == 0) return -ENOSPC;
+      done += n;
+      // Past what went out: whole parts, then into the part it stopped in.
+      for (auto rest = static_cast<size_t>(n); rest > 0;) {
+        iovec& part = left[first];
+        const size_t take = std::min(rest, part.iov_len);
+        part.iov_base = static_cast<uint8_t*>(part.iov_base) + take;
+        part.iov_len -= take;
+        rest -= take;
+        if (part.iov_len == 0) ++first;
+      }
+      while (first < left.size() && left[first].iov_len == 0) ++first;
+    }
+    StartWriteBack(offset + done);
+    return done;
+  }
+
   int64_t Size() override {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return -errno;
@@ -152,6 +187,16 @@ class DiskStorage : public MmioStorage {
 };
 
 }  // namespace
+
+int64_t MmioStorage::WriteAtGathered(int64_t offset, const iovec* parts, int count) {
+  int64_t done = 0;
+  for (int i = 0; i < count; ++i) {
+    const int64_t written = WriteAt(offset + done, parts[i].iov_base, parts[i].iov_len);
+    if (written < 0) return written;
+    done += written;
+  }
+  return done;
+}
 
 int64_t MmioStorage::ReadAtWithAhead(int64_t offset, void* destination, size_t count, void* ahead,
                                      size_t aheadCount) {
@@ -234,6 +279,7 @@ struct MmioHandle {
   // takes the buffer with them and gives another back, leaving the window
   // empty, or to storage. 0, or the error code of the failure.
   int Flush() {
+    if (const int failure = WriteGathered(); failure != 0) return failure;
     if (dirtyEnd > dirtyBegin) {
       const int64_t offset = bufferStart + static_cast<int64_t>(dirtyBegin);
       const size_t count = dirtyEnd - dirtyBegin;
@@ -327,7 +373,126 @@ struct MmioHandle {
     return total;
   }
 
+  // Lasting bytes (see mmioWriteLasting) are gathered with the bytes
+  // written around them and go out in one call for a megabyte or so. While
+  // pieces are gathered, the buffer holds only the copied ones, one after
+  // another, and the window is empty.
+  struct Piece {
+    const uint8_t* bytes;
+    size_t count;
+    bool copied;  // in the buffer (a patch may change it), else the caller's
+  };
+  std::vector<Piece> gathered;
+  int64_t gatheredStart = 0;  // the file offset of the first piece
+  size_t bufferUsed = 0;      // by copied pieces
+
+  bool Gathering() const { return !gathered.empty(); }
+
+  // Writes the gathered pieces out. 0, or the error code of the failure.
+  int WriteGathered() {
+    if (!Gathering()) return 0;
+    std::vector<iovec> parts;
+    parts.reserve(gathered.size());
+    size_t total = 0;
+    for (const Piece& piece : gathered) {
+      parts.push_back({const_cast<uint8_t*>(piece.bytes), piece.count});
+      total += piece.count;
+    }
+    const int64_t written =
+        storage->WriteAtGathered(gatheredStart, parts.data(), static_cast<int>(parts.size()));
+    const int64_t end = gatheredStart + static_cast<int64_t>(total);
+    gathered.clear();
+    bufferUsed = 0;
+    bufferStart = end;
+    bufferLength = 0;
+    dirtyBegin = dirtyEnd = 0;
+    return written < 0 ? static_cast<int>(-written) : 0;
+  }
+
+  // Adds `count` bytes at the end of the gathered ones: lasting ones where
+  // they lie, others copied into the buffer. False when the buffer or the
+  // list is full (nothing added).
+  bool Gather(const uint8_t* in, size_t count, bool lasting) {
+    if (!lasting) {
+      if (count > bufferSize - bufferUsed) return false;
+      std::memcpy(buffer.get() + bufferUsed, in, count);
+      Piece& last = gathered.back();
+      if (last.copied && last.bytes + last.count == buffer.get() + bufferUsed) {
+        last.count += count;
+      } else {
+        gathered.push_back({buffer.get() + bufferUsed, count, true});
+      }
+      bufferUsed += count;
+    } else {
+      gathered.push_back({in, count, false});
+    }
+    position += static_cast<int64_t>(count);
+    size = position;
+    return true;
+  }
+
+  // Writes bytes the caller keeps unchanged until the next Settle. Where
+  // nothing writes behind and they go on from everything written so far,
+  // they are gathered (see Piece); else like Write.
+  int64_t WriteLasting(const uint8_t* in, int64_t count, int& error) {
+    if (writeBehind || count < kSmallestLasting || position != size) return Write(in, count, error);
+    if (!Gathering()) {
+      // The window's bytes become the first piece where they end here.
+      const int64_t windowEnd = bufferStart + static_cast<int64_t>(bufferLength);
+      const bool adopt = dirtyBegin == 0 && dirtyEnd == bufferLength && windowEnd == position;
+      if (!adopt || bufferLength == 0) {
+        if (const int failure = Restart(position); failure != 0) {
+          error = failure;
+          return -1;
+        }
+        gatheredStart = position;
+      } else {
+        gatheredStart = bufferStart;
+        gathered.push_back({buffer.get(), bufferLength, true});
+        bufferUsed = bufferLength;
+      }
+      bufferLength = 0;
+      dirtyBegin = dirtyEnd = 0;
+    }
+    Gather(in, static_cast<size_t>(count), true);
+    if (gathered.size() >= kMostGathered || position - gatheredStart >= kGatheredBytes) {
+      if (const int failure = WriteGathered(); failure != 0) {
+        error = failure;
+        return -1;
+      }
+    }
+    return count;
+  }
+
+  // A write while pieces are gathered: at their end it joins them; inside
+  // copied ones it changes them; anything else writes them out first.
+  // Returns true when it took the bytes.
+  bool WriteWhileGathering(const uint8_t* in, int64_t count) {
+    if (position == size && Gather(in, static_cast<size_t>(count), false)) return true;
+    if (position < gatheredStart || position + count > size) return false;
+    int64_t at = gatheredStart;
+    for (Piece& piece : gathered) {
+      const int64_t end = at + static_cast<int64_t>(piece.count);
+      if (position >= at && position < end) {
+        if (!piece.copied || position + count > end) return false;
+        std::memcpy(const_cast<uint8_t*>(piece.bytes) + (position - at), in,
+                    static_cast<size_t>(count));
+        position += count;
+        return true;
+      }
+      at = end;
+    }
+    return false;
+  }
+
   int64_t Write(const uint8_t* in, int64_t count, int& error) {
+    if (Gathering()) {
+      if (WriteWhileGathering(in, count)) return count;
+      if (const int failure = WriteGathered(); failure != 0) {
+        error = failure;
+        return -1;
+      }
+    }
     int64_t total = 0;
     const auto capacity = static_cast<int64_t>(bufferSize);
     while (count > 0) {
@@ -460,6 +625,17 @@ int64_t mmioWrite(HMMIO handle, const void* source, int64_t count, int* error) {
   return n;
 }
 
+int64_t mmioWriteLasting(HMMIO handle, const void* source, int64_t count, int* error) {
+  if (handle == nullptr || count < 0) {
+    Report(error, EINVAL);
+    return -1;
+  }
+  int failure = 0;
+  const int64_t n = handle->WriteLasting(static_cast<const uint8_t*>(source), count, failure);
+  if (n < 0) Report(error, failure);
+  return n;
+}
+
 int64_t mmioSeek(HMMIO handle, int64_t offset, int origin) {
   if (handle == nullptr) return -1;
   int64_t base = 0;
@@ -476,6 +652,7 @@ int64_t mmioSize(HMMIO handle) {
 
 int64_t mmioStoredSize(HMMIO handle) {
   if (handle == nullptr) return -1;
+  if (handle->WriteGathered() != 0) return handle->size;
   const int64_t stored = handle->Settle() == 0 ? handle->storage->Size() : -1;
   if (stored < 0) return handle->size;
   if (handle->dirtyEnd == 0) return stored;
@@ -485,6 +662,10 @@ int64_t mmioStoredSize(HMMIO handle) {
 int64_t mmioPeek(HMMIO handle, int64_t offset, void* destination, size_t count, int* error) {
   if (handle == nullptr || offset < 0) {
     Report(error, EINVAL);
+    return -1;
+  }
+  if (const int failure = handle->WriteGathered(); failure != 0) {
+    Report(error, failure);
     return -1;
   }
   if (!handle->writeBehind && count > 0) {

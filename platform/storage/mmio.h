@@ -97,6 +97,14 @@ uint32_t mmioClose(HMMIO handle, uint32_t flags, int* error = nullptr);
 // or -1 on an I/O error (with the reason in *error).
 int64_t mmioRead(HMMIO handle, void* destination, int64_t count, int* error = nullptr);
 int64_t mmioWrite(HMMIO handle, const void* source, int64_t count, int* error = nullptr);
+// Writes like mmioWrite bytes that the caller keeps unchanged and readable
+// until the next mmioFlush or mmioClose of the handle (a view of a mapped
+// input, say). A handle that writes on the caller's thread
+// (MMIO_WRITE_INLINE) gathers them, where they go on from everything
+// written so far, with the bytes written around them, and writes them from
+// where they lie in one call a megabyte or so at a time, instead of copying
+// them into its buffer.
+int64_t mmioWriteLasting(HMMIO handle, const void* source, int64_t count, int* error = nullptr);
 // Moves the position; returns the new position, or -1 (position unchanged)
 // when it would be negative. Seeking past the end is allowed.
 int64_t mmioSeek(HMMIO handle, int64_t offset, int origin);

@@ -7,6 +7,8 @@
 // platform's own (error_text.h). Nothing is left in errno for a caller.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -28,6 +30,10 @@ class MmioStorage {
   // Writes all `count` bytes at `offset`; returns count, or minus the error
   // code.
   virtual int64_t WriteAt(int64_t offset, const void* source, size_t count) = 0;
+  // Writes the `count` parts one after another from `offset` on, in one
+  // call where the storage can; returns the bytes written in all, or minus
+  // the error code.
+  virtual int64_t WriteAtGathered(int64_t offset, const iovec* parts, int count);
   // Current size in bytes, or minus the error code.
   virtual int64_t Size() = 0;
   // The bytes [offset, offset + count) where they lie, read-only, for a
