@@ -603,37 +603,36 @@ uint32_t mmioClose(HMMIO handle, uint32_t /*flags*/, int* error) {
   return MMIOERR_CANNOTCLOSE;
 }
 
-int64_t mmioRead(HMMIO handle, void* destination, int64_t count, int* error) {
+namespace {
+
+// One transfer through the C interface: the handle's `transfer`, after the
+// checks every entry makes, with the reason of a failure reported.
+template <typename Byte>
+int64_t Transfer(HMMIO handle, Byte* bytes, int64_t count, int* error,
+                 int64_t (MmioHandle::*transfer)(Byte*, int64_t, int&)) {
   if (handle == nullptr || count < 0) {
     Report(error, EINVAL);
     return -1;
   }
   int failure = 0;
-  const int64_t n = handle->Read(static_cast<uint8_t*>(destination), count, failure);
+  const int64_t n = (handle->*transfer)(bytes, count, failure);
   if (n < 0) Report(error, failure);
   return n;
+}
+
+}  // namespace
+
+int64_t mmioRead(HMMIO handle, void* destination, int64_t count, int* error) {
+  return Transfer(handle, static_cast<uint8_t*>(destination), count, error, &MmioHandle::Read);
 }
 
 int64_t mmioWrite(HMMIO handle, const void* source, int64_t count, int* error) {
-  if (handle == nullptr || count < 0) {
-    Report(error, EINVAL);
-    return -1;
-  }
-  int failure = 0;
-  const int64_t n = handle->Write(static_cast<const uint8_t*>(source), count, failure);
-  if (n < 0) Report(error, failure);
-  return n;
+  return Transfer(handle, static_cast<const uint8_t*>(source), count, error, &MmioHandle::Write);
 }
 
 int64_t mmioWriteLasting(HMMIO handle, const void* source, int64_t count, int* error) {
-  if (handle == nullptr || count < 0) {
-    Report(error, EINVAL);
-    return -1;
-  }
-  int failure = 0;
-  const int64_t n = handle->WriteLasting(static_cast<const uint8_t*>(source), count, failure);
-  if (n < 0) Report(error, failure);
-  return n;
+  return Transfer(handle, static_cast<const uint8_t*>(source), count, error,
+                  &MmioHandle::WriteLasting);
 }
 
 int64_t mmioSeek(HMMIO handle, int64_t offset, int origin) {
