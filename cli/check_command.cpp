@@ -61,7 +61,7 @@ bool CheckOne(const std::string& input, const Options& options) {
       line = texts::CannotOpenLine(input, check.openError, base);
       head.String("code", "cannot-open-input").Number("error", check.openError);
     } else if (check.readError != 0) {
-      line = Quoted(input) + ": " + texts::ReasonText(check.readError, base);
+      line = texts::CannotReadLine(input, check.readError, base);
       head.String("code", "cannot-read-input").Number("error", check.readError);
     } else {
       convert::JobResult notReadable;

@@ -205,6 +205,10 @@ std::string JobFailureLine(const convert::JobResult& result, const std::string& 
   return FillLine(id, languageBase, Quoted(words->namesInput ? input : output), reason);
 }
 
+std::string CannotReadLine(const std::string& name, int error, int languageBase) {
+  return Quoted(name) + ": " + ReasonText(error, languageBase);
+}
+
 std::string CannotOpenLine(const std::string& name, int error, int languageBase) {
   return FillLine(kLineCannotOpen, languageBase, Quoted(name), ReasonText(error, languageBase));
 }

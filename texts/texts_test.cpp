@@ -239,6 +239,8 @@ TEST(JobTexts, EveryFailureIsWordedInEveryLanguage) {
   EXPECT_EQ(JobFailureLine(convert::JobResult{}, "in.avi", "out", kEnglishBase), "");
   EXPECT_EQ(CannotOpenLine("100%s.avi", ENOENT, kFrenchBase),
             "impossible d'ouvrir '100%s.avi': " + ReasonText(ENOENT, kFrenchBase));
+  EXPECT_EQ(CannotReadLine("a.avi", platform::kErrorFileShortened, kEnglishBase),
+            "'a.avi': Another program shortened the file while it was read");
 }
 
 TEST(JobTexts, ProgressFiguresInEachLanguage) {

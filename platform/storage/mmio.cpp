@@ -322,7 +322,7 @@ struct MmioHandle {
   int64_t Read(uint8_t* out, int64_t count, int& error) {
     // A file that is mapped is read from the mapping, where all the bytes
     // are there: no call, and the buffer stays out of the way.
-    if (!writeBehind && count > 0) {
+    if (count > 0) {
       if (const uint8_t* view = storage->View(position, static_cast<size_t>(count))) {
         std::memcpy(out, view, static_cast<size_t>(count));
         position += count;
@@ -667,7 +667,7 @@ int64_t mmioPeek(HMMIO handle, int64_t offset, void* destination, size_t count, 
     Report(error, failure);
     return -1;
   }
-  if (!handle->writeBehind && count > 0) {
+  if (count > 0) {
     if (const uint8_t* view = handle->storage->View(offset, count)) {
       std::memcpy(destination, view, count);
       return static_cast<int64_t>(count);
@@ -713,7 +713,7 @@ int64_t mmioPeek(HMMIO handle, int64_t offset, void* destination, size_t count, 
 }
 
 const uint8_t* mmioView(HMMIO handle, int64_t count) {
-  if (handle == nullptr || count < 0 || handle->writeBehind || handle->position < 0) return nullptr;
+  if (handle == nullptr || count < 0 || handle->position < 0) return nullptr;
   const uint8_t* bytes = handle->storage->View(handle->position, static_cast<size_t>(count));
   if (bytes == nullptr) return nullptr;
   handle->position += count;
