@@ -55,14 +55,11 @@ bool CheckOne(const std::string& input, const Options& options) {
   const convert::ClipCheck check = checker.Check(input);
   JsonObject head;
   head.String("command", "check").Name("input", input);
-  if (check.openError != 0 || check.readError != 0 || !check.isRiff) {
+  if (check.openError != 0 || !check.isRiff) {
     std::string line;
     if (check.openError != 0) {
       line = texts::CannotOpenLine(input, check.openError, base);
       head.String("code", "cannot-open-input").Number("error", check.openError);
-    } else if (check.readError != 0) {
-      line = texts::CannotReadLine(input, check.readError, base);
-      head.String("code", "cannot-read-input").Number("error", check.readError);
     } else {
       convert::JobResult notReadable;
       notReadable.failure = convert::JobFailure::kNotReadable;

@@ -33,8 +33,6 @@ const char* FailureCode(convert::JobFailure failure) {
       return "unusable-output";
     case JobFailure::kCannotOpenInput:
       return "cannot-open-input";
-    case JobFailure::kCannotReadInput:
-      return "cannot-read-input";
     case JobFailure::kOutOfMemory:
       return "out-of-memory";
     case JobFailure::kCannotCreateOutput:

@@ -1,7 +1,6 @@
 #include "convert/clip_checker.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "platform/byte_order.h"
 
@@ -22,7 +21,6 @@ ClipCheck ClipChecker::Check(const std::string& name) {
   moviBase_ = -1;
   Run(name, riff::OpenMode::kRead);
   result_.openError = inputOpenError();
-  result_.readError = inputReadError();
   result_.cancelled = progress_.cancelled();
   result_.recovery = recovery();
   result_.endedAt = inputEndedEarly() ? inputEnd() : 0;
@@ -66,8 +64,8 @@ int ClipChecker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, riff::Ri
   }
   if (!InMovieList() || chunk.IsRiff()) return result;
   if (chunk.IsFrame() && chunk.cksize <= riff::ChunkBuffer::kLargestLoad &&
-      (frame_.ViewChunk(file, chunk.cksize) || frame_.Length() != 0)) {
-    NoteFrameBytes(std::as_const(frame_).Data(), frame_.Length());
+      (frame_.LoadChunk(file, chunk.cksize) || frame_.Length() != 0)) {
+    NoteFrameBytes(frame_.Data(), frame_.Length());
   }
   return result;
 }

@@ -21,7 +21,6 @@ namespace convert {
 // What a check found in one file.
 struct ClipCheck {
   int openError = 0;    // errno of an input that could not be opened, else 0
-  int readError = 0;    // why it could not be read to its end (RiffWalker::inputReadError)
   bool isRiff = false;  // an AVI or WAVE file
   bool cancelled = false;
   riff::WalkRecovery recovery;
@@ -32,8 +31,8 @@ struct ClipCheck {
 
   // Readable, whole, and every part agrees.
   bool Sound() const {
-    return openError == 0 && readError == 0 && isRiff && !cancelled && !recovery.Damaged() &&
-           endedAt == 0 && indexWrong == 0;
+    return openError == 0 && isRiff && !cancelled && !recovery.Damaged() && endedAt == 0 &&
+           indexWrong == 0;
   }
 };
 

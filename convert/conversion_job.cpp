@@ -96,8 +96,6 @@ void ConversionJob::Fail(JobFailure failure, int error) {
 void ConversionJob::FailWalk(const riff::RiffWalker& walker, int outputError) {
   if (walker.inputOpenError() != 0) {
     Fail(JobFailure::kCannotOpenInput, walker.inputOpenError());
-  } else if (walker.inputReadError() != 0) {
-    Fail(JobFailure::kCannotReadInput, walker.inputReadError());
   } else if (walker.status() == riff::RiffWalker::kStatusOutOfMemory) {
     Fail(JobFailure::kOutOfMemory, 0);
   } else if (walker.status() == riff::RiffWalker::kStatusInputRefused) {

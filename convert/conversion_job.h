@@ -70,8 +70,6 @@ enum class JobFailure {
   kUnusableDestination,  // failed: the output names a folder, or (a conversion) no regular
                          // file; nothing was read
   kCannotOpenInput,      // failed: the input could not be opened, or is a folder
-  kCannotReadInput,      // failed: the input could not be read to its end (another program
-                         // shortened it while it was read); nothing was written
   kOutOfMemory,          // failed: memory ran out while reading the input
   kCannotCreateOutput,   // failed: no file could be created to hold the output
   kCannotWriteOutput,    // failed: writing the output failed

@@ -122,30 +122,6 @@ TEST_F(ConversionJobTest, InPlaceLeavesAnInputThatChangedDuringTheRun) {
   EXPECT_NE(fs::file_size(Path("clip.avi")), clip_.size());
 }
 
-// Regression: an input read through its mapping that another program
-// shortened during the run ended the program with SIGBUS, or (cut inside its
-// last page) went on with zeros and was reported done.
-TEST_F(ConversionJobTest, AnInputShortenedDuringTheRunFailsAndWritesNothing) {
-  for (const int mode : {0, 5}) {
-    for (const size_t kept : {clip_.size() / 2, clip_.size() - 100}) {
-      fixture::WriteFile(Path("clip.avi"), clip_);
-      progress_.onPosition = [this, kept] { fs::resize_file(Path("clip.avi"), kept); };
-      ConversionJob job(&host_, &progress_);
-      const JobResult result = job.Execute(Path("clip.avi"), Path("out"), mode);
-      EXPECT_EQ(result.outcome, JobOutcome::kFailed) << mode << " " << kept;
-      EXPECT_EQ(result.failure, JobFailure::kCannotReadInput) << mode << " " << kept;
-      EXPECT_EQ(result.error, platform::kErrorFileShortened);
-      EXPECT_FALSE(fs::exists(Path("out")));
-      EXPECT_FALSE(TemporaryFilesLeft());
-    }
-  }
-  // The check says it could not read the file, not that the file is sound.
-  fixture::WriteFile(Path("clip.avi"), clip_);
-  progress_.onPosition = [this] { fs::resize_file(Path("clip.avi"), clip_.size() / 2); };
-  ClipChecker checker(&progress_);
-  EXPECT_EQ(checker.Check(Path("clip.avi")).readError, platform::kErrorFileShortened);
-}
-
 // The map was written straight into OUTPUT, so a kill or a full disk left a
 // partial map in place of the old file.
 TEST_F(ConversionJobTest, TheMapReplacesAnOldFileOnlyWhenComplete) {

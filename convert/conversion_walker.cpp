@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 #include "platform/byte_order.h"
 #include "riff/riff_error.h"
@@ -201,15 +200,10 @@ int ConversionWalker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, rif
     ChunkBuffer& frame = frameBuffers_[NextWriterSlot()];
     // A frame that the end of the file cuts off is kept with what is there:
     // a decoder still shows its upper part.
-    // Where the input is mapped, the frame is looked at in place: nothing
-    // here changes its bytes, so no copy is made.
-    if (frame.ViewChunk(file, chunk.cksize) || frame.Length() != 0) {
-      const uint8_t* bytes = std::as_const(frame).Data();
-      if (InMovieList()) NoteFrameBytes(bytes, frame.Length());
+    if (frame.LoadChunk(file, chunk.cksize) || frame.Length() != 0) {
+      if (InMovieList()) NoteFrameBytes(frame.Data(), frame.Length());
       if (fieldMode_ == FieldMode::kKeep) {
-        writer_.WriteChunk(
-            chunk, bytes, frame.Length(),
-            frame.IsView() ? riff::RiffWriter::Bytes::kLasting : riff::RiffWriter::Bytes::kCopied);
+        writer_.WriteChunk(chunk, frame.Data(), frame.Length());
       } else {
         RebuildFrame(chunk, frame);
       }
@@ -220,11 +214,6 @@ int ConversionWalker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, rif
   CheckOutput();
   progress_.SetPositionAt(chunk.dataOffset);
   return result;
-}
-
-int ConversionWalker::End(riff::RiffFile& file) {
-  writer_.Settle();
-  return RiffWalker::End(file);
 }
 
 int ConversionWalker::AfterChunk(const ChunkRecord& chunk, const ChunkRecord* parent,
@@ -278,16 +267,9 @@ void ConversionWalker::RebuildFrame(const ChunkRecord& chunk, ChunkBuffer& frame
 
 void ConversionWalker::WriteImage(const ImageSpan& span, bool withBoardFill) {
   if (span.length <= 0 || span.writer == nullptr) return;
-  // Payloads that lie in the mapped input go out from there; the rest is
-  // copied.
-  span.writer->CopyOut(static_cast<size_t>(span.offset), static_cast<size_t>(span.length),
-                       [this, &span](const uint8_t* bytes, size_t count, bool referred) {
-                         if (referred && span.lasting) {
-                           writer_.WriteLastingBytes(bytes, count);
-                         } else {
-                           writer_.WriteBytes(bytes, count);
-                         }
-                       });
+  span.writer->CopyOut(
+      static_cast<size_t>(span.offset), static_cast<size_t>(span.length),
+      [this](const uint8_t* bytes, size_t count) { writer_.WriteBytes(bytes, count); });
   int64_t written = span.length;
   if (withBoardFill) {
     writer_.WriteBytes(kBoardFill, sizeof kBoardFill);
@@ -316,18 +298,11 @@ int ConversionWalker::BeginSegments(ChunkBuffer& buffer) {
 
 int ConversionWalker::OnSegment(const JpegMarker& marker, ChunkBuffer& buffer) {
   SegmentWriter& writer = ImageWriter();
-  const uint8_t* payload = std::as_const(buffer).AtCursor();
+  uint8_t* payload = buffer.AtCursor();
   // Only what the frame holds is copied; a damaged length copies nothing.
   const auto count = static_cast<size_t>(
       std::clamp<int64_t>(marker.PayloadLength(), 0, static_cast<int64_t>(buffer.Remaining())));
   const auto outPos = static_cast<int64_t>(writer.Offset());
-  // The frame's own bytes are never changed (they may be the input's, in
-  // place): a payload the rebuild changes is written from a copy.
-  const auto changed = [&](size_t at, const void* bytes, size_t length) {
-    if (changed_.empty()) changed_.assign(payload, payload + count);
-    std::memcpy(changed_.data() + at, bytes, length);
-  };
-  changed_.clear();
 
   if (marker.code == JpegMarker::kDqt && !commentDone_) {
     uint8_t comment[12] = {0, 0, 0, 0, 0x04, 0x00, 0x00, 0x00, 'C', 'O', 'N', 'V'};
@@ -336,27 +311,24 @@ int ConversionWalker::OnSegment(const JpegMarker& marker, ChunkBuffer& buffer) {
     commentDone_ = true;
   }
   if (marker.code == JpegMarker::kApp0 && count > kFieldNumberOffset) {
-    const uint8_t field = payload[kFieldNumberOffset];
-    const uint8_t swapped = field == 1 && inFirstImage_    ? 2
-                            : field == 2 && !inFirstImage_ ? 1
-                                                           : field;
-    if (swapped != field) changed(kFieldNumberOffset, &swapped, 1);
+    uint8_t& field = payload[kFieldNumberOffset];
+    if (field == 1 && inFirstImage_) {
+      field = 2;
+    } else if (field == 2 && !inFirstImage_) {
+      field = 1;
+    }
   }
   if (marker.code == JpegMarker::kCom && !commentDone_ && count >= 2 &&
       payload[0] == static_cast<uint8_t>(flavourName_[0]) &&
       payload[1] == static_cast<uint8_t>(flavourName_[1])) {
-    if (count >= kFlavourNameSize) changed(0, flavourName_.data(), kFlavourNameSize);
+    if (count >= kFlavourNameSize) std::memcpy(payload, flavourName_.data(), kFlavourNameSize);
     commentDone_ = true;
   }
-  if (changed_.empty()) {
-    writer.WriteSegment(marker, payload, count);
-  } else {
-    writer.WriteSegment(marker, changed_.data(), count, SegmentWriter::Payload::kStore);
-  }
+  writer.WriteSegment(marker, payload, count);
 
   if (marker.code == JpegMarker::kSoi) {
     commentDone_ = false;
-    (inFirstImage_ ? firstSpan_ : secondSpan_) = ImageSpan{outPos, 0, &writer, buffer.IsView()};
+    (inFirstImage_ ? firstSpan_ : secondSpan_) = ImageSpan{outPos, 0, &writer};
     if (!inFirstImage_) secondImageSeen_ = true;
   } else if (marker.code == JpegMarker::kEoi) {
     ImageSpan& span = inFirstImage_ ? firstSpan_ : secondSpan_;

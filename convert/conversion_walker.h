@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "convert/jpeg_segment_walker.h"
 #include "convert/segment_writer.h"
@@ -78,8 +77,6 @@ class ConversionWalker : public riff::RiffWalker, public JpegSegmentWalker {
 
   int BeginSegments(ChunkBuffer& buffer) override;
   int EndSegments(ChunkBuffer& buffer) override;
-  // Writes out what refers to the input before the walk closes it.
-  int End(riff::RiffFile& file) override;
   int OnSegment(const JpegMarker& marker, ChunkBuffer& buffer) override;
 
  private:
@@ -88,7 +85,6 @@ class ConversionWalker : public riff::RiffWalker, public JpegSegmentWalker {
     int64_t offset = -1;
     int64_t length = 0;
     SegmentWriter* writer = nullptr;
-    bool lasting = false;  // its payloads lie in the mapped input, which outlives the writes
   };
 
   SegmentWriter& ImageWriter();
@@ -128,8 +124,7 @@ class ConversionWalker : public riff::RiffWalker, public JpegSegmentWalker {
   int64_t firstFormData_ = -1;
   int64_t firstMovieData_ = -1;
   SegmentWriter imageWriters_[2];
-  ChunkBuffer frameBuffers_[2];   // the frames whose bytes the image writers refer to
-  std::vector<uint8_t> changed_;  // a payload the rebuild changes, copied
+  ChunkBuffer frameBuffers_[2];  // the frames whose bytes the image writers refer to
   ChunkBuffer chunkBuffer_;
   ImageSpan leadSpan_;
   ImageSpan firstSpan_;

@@ -183,22 +183,6 @@ class ConversionWalkerTest : public testing::Test {
     return output;
   }
 
-  // Converts `input` from a disk file, which the walker looks at through its
-  // mapping, into a disk file, and returns the output's bytes: written on a
-  // second thread, or (`oneThread`) gathered from the mapping on the
-  // walker's own.
-  Bytes ConvertOnDisk(const Bytes& input, FieldMode mode, const std::string& flavour,
-                      bool oneThread = false) {
-    fixture::WriteFile((dir_ / "mapped-in.avi").string(), input);
-    ConversionWalker walker(nullptr);
-    riff::RiffWriter::Hints hints;
-    hints.oneThread = oneThread;
-    walker.SetOutputHints(hints);
-    EXPECT_TRUE(walker.Run((dir_ / "mapped-in.avi").string(), mode, flavour,
-                           (dir_ / "mapped-out.avi").string()));
-    return fixture::ReadFile((dir_ / "mapped-out.avi").string());
-  }
-
   fs::path dir_;
   Bytes input_;
   bool endedEarly_ = false;
@@ -229,10 +213,8 @@ TEST_P(Pairing, OutputFramesFollowTheModesPairingAndLayout) {
     movi.push_back(Chunk("00dc", Concat({images[2 * k].Bytes_(), Bytes{0xFF, 0xFF, 0xFF},
                                          images[2 * k + 1].Bytes_()})));
   }
-  const Bytes input = fixture::Serialize(Riff("AVI ", {HeaderList(), List("movi", movi)}));
-  const Bytes output = Convert(input, c.mode, c.flavour);
-  // Read through a mapping or by calls, the same bytes come out.
-  EXPECT_EQ(ConvertOnDisk(input, c.mode, c.flavour), output);
+  const Bytes output = Convert(fixture::Serialize(Riff("AVI ", {HeaderList(), List("movi", movi)})),
+                               c.mode, c.flavour);
   const std::vector<ParsedChunk> frames = Frames(Parse(output));
   ASSERT_EQ(frames.size(), c.frames.size());
   const bool board = std::string(c.flavour) == "QX62";
@@ -255,26 +237,6 @@ INSTANTIATE_TEST_SUITE_P(
         PairingCase{"StillBoard", FieldMode::kStill, "QX62", {{1, 0}, {3, 2}, {5, 4}}},
         PairingCase{"FirstFieldTwice", FieldMode::kFirstTwice, "QX63", {{0, 0}, {2, 2}, {4, 4}}}),
     [](const auto& param) { return std::string(param.param.name); });
-
-// A disk file is converted from its mapping (the fields going out from it
-// in gathered writes where the walker writes on its own thread); read by
-// calls into memory, the same clip must give the same bytes in every mode.
-TEST_F(ConversionWalkerTest, AMappedInputGivesTheBytesOfOneReadByCalls) {
-  fixture::ClipSpec spec;
-  spec.width = 640;  // fields of well over the 4 KiB written from where they lie
-  spec.frames = 40;
-  spec.audio = true;
-  spec.comment = "QX62";
-  const Bytes clip = fixture::Serialize(fixture::MotionJpegClip(spec));
-  for (const auto& [mode, flavour] :
-       {std::pair{FieldMode::kToStandard, "QX63"}, std::pair{FieldMode::kToBoard, "QX62"},
-        std::pair{FieldMode::kStill, "QX63"}, std::pair{FieldMode::kFirstTwice, "QX63"},
-        std::pair{FieldMode::kKeep, "QX63"}}) {
-    const Bytes read = Convert(clip, mode, flavour);
-    EXPECT_EQ(ConvertOnDisk(clip, mode, flavour), read) << static_cast<int>(mode);
-    EXPECT_EQ(ConvertOnDisk(clip, mode, flavour, true), read) << static_cast<int>(mode);
-  }
-}
 
 TEST_F(ConversionWalkerTest, PadsAreOneToEightBytesNeverZero) {
   // Rebuilt images of every length modulo 8, each as a single-image frame.

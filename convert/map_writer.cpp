@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 #include "convert/text_format.h"
 #include "platform/byte_order.h"
@@ -135,8 +134,8 @@ int MapWriter::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, riff::Riff
         AppendFormat(&state_.tailText, " (%u bytes: larger than any real frame, not listed)",
                      chunk.cksize);
       } else if (state_.listJpegMarkers) {
-        if (buffer_.ViewChunk(file, chunk.cksize)) {
-          if (InMovieList()) NoteFrameBytes(std::as_const(buffer_).Data(), buffer_.Length());
+        if (buffer_.LoadChunk(file, chunk.cksize)) {
+          if (InMovieList()) NoteFrameBytes(buffer_.Data(), buffer_.Length());
           markerLister_.WalkSegments(buffer_);
         }
       } else if (whole) {

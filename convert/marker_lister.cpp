@@ -1,7 +1,5 @@
 #include "convert/marker_lister.h"
 
-#include <utility>
-
 #include "convert/text_format.h"
 
 namespace convert {
@@ -59,7 +57,7 @@ int MarkerLister::OnSegment(const JpegMarker& marker, ChunkBuffer& buffer) {
     // count as zero, which ends the text as a zero character does.
     uint8_t shown[kShownPayloadBytes] = {};
     const size_t available = std::min(kShownPayloadBytes, buffer.Remaining());
-    for (size_t i = 0; i < available; ++i) shown[i] = std::as_const(buffer).AtCursor()[i];
+    for (size_t i = 0; i < available; ++i) shown[i] = buffer.AtCursor()[i];
     std::string piece = " ";
     piece.append(reinterpret_cast<const char*>(shown), 4);
     piece += ' ';

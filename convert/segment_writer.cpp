@@ -61,8 +61,7 @@ bool SegmentWriter::WriteBytes(const void* bytes, size_t count) {
   return true;
 }
 
-bool SegmentWriter::WriteSegment(const JpegMarker& marker, const void* payload, size_t count,
-                                 Payload keep) {
+bool SegmentWriter::WriteSegment(const JpegMarker& marker, const void* payload, size_t count) {
   if (!CloseSegment()) return false;
   const bool standalone = (marker.flags & JpegMarker::kStandalone) != 0;
   const bool withLength = JpegMarker::HasLengthField(marker.code) && !standalone;
@@ -74,7 +73,7 @@ bool SegmentWriter::WriteSegment(const JpegMarker& marker, const void* payload, 
     platform::WriteBE16(header + 2, static_cast<uint16_t>(count + 2));
   }
   Store(header, prefix + (withLength ? 2 : 0));
-  if (count <= kLargestStoredPayload || keep == Payload::kStore) {
+  if (count <= kLargestStoredPayload) {
     // Tables and other small payloads join the stored bytes around them,
     // so that an image goes out in a few pieces.
     Store(payload, count);
@@ -98,7 +97,7 @@ bool SegmentWriter::Finish() {
 }
 
 void SegmentWriter::CopyOut(size_t offset, size_t length,
-                            const std::function<void(const uint8_t*, size_t, bool)>& sink) const {
+                            const std::function<void(const uint8_t*, size_t)>& sink) const {
   size_t begin = offset;
   const size_t end = std::min(begin + length, size_);
   auto piece = std::upper_bound(pieces_.begin(), pieces_.end(), begin,
@@ -111,7 +110,7 @@ void SegmentWriter::CopyOut(size_t offset, size_t length,
     const size_t take = std::min(pieceEnd, end) - begin;
     const uint8_t* data =
         piece->borrowed != nullptr ? piece->borrowed : stored_.data() + piece->storedOffset;
-    sink(data + skip, take, piece->borrowed != nullptr);
+    sink(data + skip, take);
     begin += take;
   }
 }

@@ -40,15 +40,10 @@ class SegmentWriter {
   bool OpenSegment(uint16_t code, bool standalone = false);
   // Stores `count` bytes.
   bool WriteBytes(const void* bytes, size_t count);
-  // What WriteSegment does with a payload: refers to it unless it is small,
-  // or stores it whatever its size (a payload that will not outlive the call).
-  enum class Payload { kReferToLarge, kStore };
   // Writes a whole segment shaped like `marker`: its code, a length field if
   // it has one, and `count` payload bytes (the run itself for a data run),
-  // which are referred to, not copied, unless they are few or `payload`
-  // says to store them.
-  bool WriteSegment(const JpegMarker& marker, const void* payload, size_t count,
-                    Payload keep = Payload::kReferToLarge);
+  // which are referred to, not copied, unless they are few.
+  bool WriteSegment(const JpegMarker& marker, const void* payload, size_t count);
   // The same for a segment the rebuild makes: its payload is stored.
   bool WriteSegment(uint16_t code, const void* payload, size_t count);
   // Closes the open segment; Offset gives 0 from now on, and the bytes
@@ -58,10 +53,9 @@ class SegmentWriter {
   // Offset at which the next byte goes, counted from Prepare (0 after Finish).
   size_t Offset() const { return size_ - finished_; }
   // Hands the bytes [offset, offset + length) of what was written since
-  // Prepare to `sink`, piece by piece, each with whether it is a payload
-  // referred to (true) or bytes the writer stored (false).
+  // Prepare to `sink`, piece by piece.
   void CopyOut(size_t offset, size_t length,
-               const std::function<void(const uint8_t*, size_t, bool)>& sink) const;
+               const std::function<void(const uint8_t*, size_t)>& sink) const;
 
  private:
   struct Piece {

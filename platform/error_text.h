@@ -15,7 +15,5 @@ constexpr int kErrorNotFolder = 0x10003;
 // The name of one of the process's open descriptors (/dev/stdout and the
 // like), where a file that can be gone back in is needed.
 constexpr int kErrorDescriptorName = 0x10004;
-// A file that another program shortened while it was being read.
-constexpr int kErrorFileShortened = 0x10005;
 
 }  // namespace platform

@@ -6,10 +6,6 @@
 // Growth follows the bytes really read or written, never a size that a header
 // claims, and it is geometric, so a frame of many small segments costs linear
 // time.
-//
-// A chunk may also be shown rather than loaded (ViewChunk): the buffer then
-// refers to the file's bytes where they lie, read-only, and makes a copy of
-// its own at the first call that changes them or asks for writable bytes.
 #pragma once
 
 #include <cstddef>
@@ -56,12 +52,6 @@ class ChunkBuffer {
   // file really yields is never allocated. A `count` above kLargestLoad
   // reads nothing and returns false.
   bool LoadChunk(RiffFile& file, uint32_t count);
-  // The same, but where the file can show the bytes in place (RiffFile::View)
-  // the buffer refers to them instead of copying them: they stay valid while
-  // the file is open, and the first change (Write, a writable Data() or
-  // AtCursor(), ...) copies them into the buffer's own storage. Only the
-  // const accessors read a view without a copy.
-  bool ViewChunk(RiffFile& file, uint32_t count);
 
   // JPEG segments (see JpegMarker).
   //
@@ -86,27 +76,18 @@ class ChunkBuffer {
   // a write fails.
   std::unique_ptr<JpegMarker> BeginSegment(uint16_t code, bool standalone = false);
 
-  // Writable bytes: a view is copied first.
-  uint8_t* Data() {
-    Own();
-    return storage_.get();
-  }
-  const uint8_t* Data() const { return Bytes(); }
+  uint8_t* Data() { return storage_.get(); }
+  const uint8_t* Data() const { return storage_.get(); }
   size_t Length() const { return length_; }
   size_t Capacity() const { return capacity_; }
   size_t Cursor() const { return cursor_; }
-  bool HasStorage() const { return view_ != nullptr || storage_ != nullptr; }
-  // True while the content is a view of a file's bytes.
-  bool IsView() const { return view_ != nullptr; }
+  bool HasStorage() const { return storage_ != nullptr; }
   // Bytes between the cursor and the end of the content.
   size_t Remaining() const { return length_ - cursor_; }
-  const uint8_t* AtCursor() const { return Bytes() + cursor_; }
-  uint8_t* AtCursor() { return Data() + cursor_; }
+  const uint8_t* AtCursor() const { return storage_.get() + cursor_; }
+  uint8_t* AtCursor() { return storage_.get() + cursor_; }
 
  private:
-  const uint8_t* Bytes() const { return view_ != nullptr ? view_ : storage_.get(); }
-  // Turns a view into a copy in the buffer's own storage; nothing otherwise.
-  void Own();
   // Makes the storage hold at least `count` bytes, at least doubling it,
   // keeping the content. Length and cursor stay.
   void Grow(size_t count);
@@ -115,7 +96,6 @@ class ChunkBuffer {
   void Reallocate(size_t size);
 
   std::unique_ptr<uint8_t[]> storage_;
-  const uint8_t* view_ = nullptr;  // a file's bytes, borrowed, when set
   size_t capacity_ = 0;
   size_t length_ = 0;
   size_t cursor_ = 0;

@@ -150,31 +150,11 @@ int64_t RiffFile::Read(void* destination, int64_t count) {
   return platform::mmioRead(handle_, destination, count);
 }
 
-const uint8_t* RiffFile::View(int64_t count) {
-  return platform::mmioView(handle_, count);
-}
-
-int RiffFile::ViewError() const {
-  return platform::mmioViewError(handle_);
-}
-
 int64_t RiffFile::Write(const void* source, int64_t count) {
   int error = 0;
   const int64_t written = platform::mmioWrite(handle_, source, count, &error);
   if (written != count) Failed(error);
   return written;
-}
-
-int64_t RiffFile::WriteLasting(const void* source, int64_t count) {
-  int error = 0;
-  const int64_t written = platform::mmioWriteLasting(handle_, source, count, &error);
-  if (written != count) Failed(error);
-  return written;
-}
-
-bool RiffFile::Flush() {
-  int error = 0;
-  return platform::mmioFlush(handle_, &error) == platform::MMSYSERR_NOERROR || Failed(error);
 }
 
 int64_t RiffFile::Seek(int64_t offset, int origin) {

@@ -68,21 +68,6 @@ class RiffFile {
   // Transfers at the current position: bytes transferred, or -1 on error.
   int64_t Read(void* destination, int64_t count);
   int64_t Write(const void* source, int64_t count);
-  // Write of bytes that stay unchanged and readable until the next Flush or
-  // Close: they may be written from where they lie instead of copied.
-  int64_t WriteLasting(const void* source, int64_t count);
-  // Writes out everything written so far; false (lastError() telling why)
-  // when that fails.
-  bool Flush();
-  // The next `count` bytes where they lie, read-only, without a copy, and
-  // the position past them; none where the file cannot show them so (it is
-  // not a disk file opened for reading, or they are not all there), the
-  // position unchanged. They stay readable while the file is open; what
-  // they showed holds only while ViewError() is 0.
-  const uint8_t* View(int64_t count);
-  // 0, or why bytes shown by View cannot be trusted
-  // (platform::kErrorFileShortened).
-  int ViewError() const;
   // Origin 0 from the start, 1 from the current position, 2 from the end.
   // Returns the new position, or -1.
   int64_t Seek(int64_t offset, int origin);

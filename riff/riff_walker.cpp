@@ -53,7 +53,6 @@ int RiffWalker::Walk(RiffFile& file) {
   inputEndedEarly_ = false;
   inputEnd_ = 0;
   fileError_ = 0;
-  inputReadError_ = 0;
   inputProblem_.clear();
   recovery_ = WalkRecovery{};
   scanner_.SetStreamCount(0);
@@ -108,12 +107,6 @@ int RiffWalker::Walk(RiffFile& file) {
       inputProblem_ = error.what();
       status_ = kStatusInputRefused;
     }
-  }
-  // Bytes looked at in place are worth what they showed only if the file
-  // kept them to the end of the walk.
-  if (const int lost = file.ViewError(); lost != 0) {
-    inputReadError_ = lost;
-    status_ = kStatusFileError;
   }
   return End(file) == 0 ? 1 : 0;
 }

@@ -70,10 +70,6 @@ class RiffWalker {
   int status() const { return status_; }
   // errno of the input that Run could not open, else 0.
   int inputOpenError() const { return inputOpenError_; }
-  // Why the input could not be trusted to its end (platform's
-  // kErrorFileShortened: another program shortened it under the walk), which
-  // fails the walk with kStatusFileError; else 0.
-  int inputReadError() const { return inputReadError_; }
   // errno of the file error that ended the walk (kStatusFileError), else 0.
   int fileError() const { return fileError_; }
   // True when the file ended inside a list: a header could not be read
@@ -147,7 +143,6 @@ class RiffWalker {
   const std::string* fileName_ = nullptr;
   int status_ = kStatusOk;
   int inputOpenError_ = 0;
-  int inputReadError_ = 0;
   int fileError_ = 0;
   bool inputEndedEarly_ = false;
   int64_t inputEnd_ = 0;

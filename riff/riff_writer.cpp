@@ -189,26 +189,10 @@ bool RiffWriter::WriteBytes(const void* bytes, size_t count) {
   return true;
 }
 
-bool RiffWriter::WriteLastingBytes(const void* bytes, size_t count) {
-  if (!IsOpen()) return false;
-  if (file_->WriteLasting(bytes, static_cast<int64_t>(count)) != static_cast<int64_t>(count)) {
-    return Fail();
-  }
-  return true;
-}
-
-bool RiffWriter::Settle() {
-  return !IsOpen() || file_->Flush() || Fail();
-}
-
-bool RiffWriter::WriteChunk(const ChunkRecord& record, const void* bytes, size_t count,
-                            Bytes kind) {
+bool RiffWriter::WriteChunk(const ChunkRecord& record, const void* bytes, size_t count) {
   if (!BeginChunk(record, count != 0)) return false;
   if (record.ckid == FourCC("idx1") || record.ckid == FourCC("JUNK")) return true;
-  const auto write = [&] {
-    return kind == Bytes::kLasting ? WriteLastingBytes(bytes, count) : WriteBytes(bytes, count);
-  };
-  if (count != 0 && !write()) {
+  if (count != 0 && !WriteBytes(bytes, count)) {
     openChunk_.reset();
     return false;
   }

@@ -74,7 +74,6 @@ class RiffWriter {
     bool replaces = false;
     // Full buffers are written on the caller's thread rather than on one of
     // their own: for a caller that keeps every processor busy already.
-    // Lasting bytes then go out from where they lie (WriteLastingBytes).
     bool oneThread = false;
   };
   // Creates (or truncates) `name` for reading and writing. On failure
@@ -95,18 +94,11 @@ class RiffWriter {
   // (isFrame) outside a "rec " list starts on a 512-byte boundary.
   bool BeginChunk(const ChunkRecord& record, bool isFrame);
   bool WriteBytes(const void* bytes, size_t count);
-  // WriteBytes of bytes that stay unchanged and readable until Settle or
-  // Close (a view of a mapped input): they may go out from where they lie.
-  bool WriteLastingBytes(const void* bytes, size_t count);
-  // Writes out everything handed over, so that lasting bytes may go away.
-  bool Settle();
   // Ends the output chunk or list that corresponds to input chunk `record`.
   bool EndChunk(const ChunkRecord& record);
   // BeginChunk with isFrame = (count != 0), then the bytes. RIFF forms and
   // LISTs are begun this way, with no bytes.
-  enum class Bytes { kCopied, kLasting };
-  bool WriteChunk(const ChunkRecord& record, const void* bytes, size_t count,
-                  Bytes kind = Bytes::kCopied);
+  bool WriteChunk(const ChunkRecord& record, const void* bytes, size_t count);
   // Index offsets count from the innermost open list (the "movi" list just
   // begun); entries are collected from now on.
   void MarkMovi();

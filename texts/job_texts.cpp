@@ -28,7 +28,6 @@ constexpr FailureWords kFailureWords[] = {
     {JobFailure::kMapOverInput, kMapOverInputBox, false, kLineMapOverInput, false},
     {JobFailure::kUnusableDestination, kCannotWrite, false, kLineNeedsRegularFile, false},
     {JobFailure::kCannotOpenInput, kCannotRead, false, kLineCannotOpen, true},
-    {JobFailure::kCannotReadInput, kCannotReadToEnd, false, kLineInputRefused, true},
     {JobFailure::kOutOfMemory, kOutOfMemory, false, kLineOutOfMemory, true},
     {JobFailure::kCannotCreateOutput, kCannotWrite, false, kLineCannotCreate, false},
     {JobFailure::kCannotWriteOutput, kCannotWriteOutput, false, kLineCannotWrite, false},
@@ -203,10 +202,6 @@ std::string JobFailureLine(const convert::JobResult& result, const std::string& 
   const std::string reason =
       result.error != 0 ? ReasonText(result.error, languageBase) : result.text;
   return FillLine(id, languageBase, Quoted(words->namesInput ? input : output), reason);
-}
-
-std::string CannotReadLine(const std::string& name, int error, int languageBase) {
-  return Quoted(name) + ": " + ReasonText(error, languageBase);
 }
 
 std::string CannotOpenLine(const std::string& name, int error, int languageBase) {

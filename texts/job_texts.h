@@ -50,8 +50,5 @@ std::string OneLine(const std::string& text);
 std::string ProgressFigures(int64_t done, int64_t total, int64_t secondsLeft, int languageBase);
 // "cannot open 'NAME': REASON" in the language of `languageBase`.
 std::string CannotOpenLine(const std::string& name, int error, int languageBase);
-// The terminal's line for a file that was opened but could not be read to
-// its end (a check, which writes nothing): the quoted name and the reason.
-std::string CannotReadLine(const std::string& name, int error, int languageBase);
 
 }  // namespace texts

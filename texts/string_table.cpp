@@ -45,7 +45,6 @@ constexpr Entry kStrings[] = {
     {222, "Cannot open:\n%s\nfor writing."},
     {223, "File:\n%s\nhas no MJPG Video.\nCannot convert."},
     {224, "\nShould I convert it ?"},
-    {230, "The file:\n%s\ncould not be read to its end.\nNothing was written."},
     {232, "The file:\n%s\nends early; the output holds what was there."},
     {233, "Cannot open the help file:\n%s"},
     {234, "Cannot open:\n%s\nfor reading."},
@@ -149,7 +148,6 @@ constexpr Entry kStrings[] = {
     {337,
      "It names an open descriptor (standard output or the like), which a conversion cannot go back "
      "in"},
-    {338, "Another program shortened the file while it was read"},
     {400, "File"},
     {401, "Flavour"},
     {402, "Frames"},
@@ -195,8 +193,6 @@ constexpr Entry kStrings[] = {
     {1222, "Kann nicht die Datei:\n%s\nzum Schreiben öffnen."},
     {1223, "Die Datei:\n%s\nhat kein MJPG Video.\nKann nicht konvertiert werden."},
     {1224, "\nTrotzdem konvertieren ?"},
-    {1230,
-     "Die Datei:\n%s\nkonnte nicht bis zum Ende gelesen werden.\nEs wurde nichts geschrieben."},
     {1232, "Die Datei:\n%s\nendet vorzeitig; die Ausgabe enthält, was vorhanden war."},
     {1233, "Kann die Hilfedatei nicht öffnen:\n%s"},
     {1234, "Kann die Datei:\n%s\nnicht zum Lesen öffnen."},
@@ -306,7 +302,6 @@ constexpr Entry kStrings[] = {
     {1337,
      "Es bezeichnet einen offenen Deskriptor (etwa die Standardausgabe), in den eine Konvertierung "
      "nicht zurückschreiben kann"},
-    {1338, "Ein anderes Programm hat die Datei gekürzt, während sie gelesen wurde"},
     {1400, "Datei"},
     {1401, "Format"},
     {1402, "Bilder"},
@@ -352,7 +347,6 @@ constexpr Entry kStrings[] = {
     {2222, "Le fichier:\n%s\nne peut pas être ouvert pour l'écriture."},
     {2223, "Le fichier:\n%s\nn'a pas de vidéo MJPG,\nne peut pas être converti."},
     {2224, "\nConvertir quand même?"},
-    {2230, "Le fichier:\n%s\nn'a pas pu être lu jusqu'au bout.\nRien n'a été écrit."},
     {2232, "Le fichier:\n%s\nse termine trop tôt; la sortie contient ce qui s'y trouvait."},
     {2233, "Impossible d'ouvrir le fichier d'aide:\n%s"},
     {2234, "Le fichier:\n%s\nne peut pas être ouvert pour la lecture."},
@@ -460,7 +454,6 @@ constexpr Entry kStrings[] = {
     {2337,
      "Il désigne un descripteur ouvert (comme la sortie standard), où une conversion ne peut pas "
      "revenir"},
-    {2338, "Un autre programme a raccourci le fichier pendant sa lecture"},
     {2400, "Fichier"},
     {2401, "Format"},
     {2402, "Images"},
@@ -574,8 +567,6 @@ int ReasonId(int error) {
       return kReasonNotFolder;
     case platform::kErrorDescriptorName:
       return kReasonDescriptor;
-    case platform::kErrorFileShortened:
-      return kReasonShortened;
     case ELOOP:
       return kReasonLinkLoop;
     case EXDEV:

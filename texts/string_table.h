@@ -45,7 +45,6 @@ enum StringId : int {
   // The message boxes of the desktop program.
   kCannotWrite = 222,
   kNoMjpgVideo = 223,
-  kCannotReadToEnd = 230,
   kInputEndedEarly = 232,
   kNoHelpFile = 233,
   kCannotRead = 234,
@@ -137,7 +136,6 @@ enum StringId : int {
   kReasonNotSupported = 335,
   kReasonTimedOut = 336,
   kReasonDescriptor = 337,  // the name of an open descriptor (/dev/stdout)
-  kReasonShortened = 338,   // a file shortened while it was read
   // The desktop program's queue of files: its columns, a file's states, and
   // what the queue did.
   kQueueFileColumn = 400,

@@ -163,7 +163,6 @@ TEST(StringTable, SystemReasonsInTheTablesWords) {
                           EOPNOTSUPP,
                           ETIMEDOUT,
                           platform::kErrorDescriptorName,
-                          platform::kErrorFileShortened,
                           platform::kErrorNotFolder}) {
     EXPECT_NE(ReasonId(error), kReasonOther) << error;
   }
@@ -191,7 +190,6 @@ TEST(JobTexts, EveryFailureIsWordedInEveryLanguage) {
       {JobFailure::kMapOverInput, {0, false}},
       {JobFailure::kUnusableDestination, {platform::kErrorNotRegularFile, false}},
       {JobFailure::kCannotOpenInput, {ENOENT, true}},
-      {JobFailure::kCannotReadInput, {platform::kErrorFileShortened, true}},
       {JobFailure::kOutOfMemory, {0, true}},
       {JobFailure::kCannotCreateOutput, {EACCES, false}},
       {JobFailure::kCannotWriteOutput, {ENOSPC, false}},
@@ -239,8 +237,6 @@ TEST(JobTexts, EveryFailureIsWordedInEveryLanguage) {
   EXPECT_EQ(JobFailureLine(convert::JobResult{}, "in.avi", "out", kEnglishBase), "");
   EXPECT_EQ(CannotOpenLine("100%s.avi", ENOENT, kFrenchBase),
             "impossible d'ouvrir '100%s.avi': " + ReasonText(ENOENT, kFrenchBase));
-  EXPECT_EQ(CannotReadLine("a.avi", platform::kErrorFileShortened, kEnglishBase),
-            "'a.avi': Another program shortened the file while it was read");
 }
 
 TEST(JobTexts, ProgressFiguresInEachLanguage) {

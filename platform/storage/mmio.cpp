@@ -7,14 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "platform/byte_order.h"
 #include "platform/error_text.h"
-#include "platform/storage/mapped_file.h"
 #include "platform/storage/output_file.h"
 #include "platform/storage/write_behind.h"
 
@@ -30,25 +28,13 @@ constexpr int64_t kDirectTransfer = 16 * 1024;
 constexpr size_t kReadAhead = 16 * 1024;
 // After a direct read, the buffer reads only this much ahead.
 constexpr size_t kShortRefill = 4096;
-// Lasting bytes are written from where they lie from this many on, gathered
-// with what is written around them up to this many bytes or pieces.
-constexpr int64_t kSmallestLasting = 4096;
-constexpr int64_t kGatheredBytes = int64_t{1} << 20;
-constexpr size_t kMostGathered = 512;
 // Writes up to this size behind the buffer's window are queued as patches.
 constexpr int64_t kLargestPatch = 4096;
 constexpr int64_t kWriteBackStretch = int64_t{8} << 20;
-// Each time the views move on by this much, what lies a stretch behind
-// them is let go of, so that memory stays flat.
-constexpr int64_t kViewStep = int64_t{2} << 20;
-constexpr int64_t kViewsKeptBehind = int64_t{2} << 20;
 
 class DiskStorage : public MmioStorage {
  public:
-  // A storage opened only for reading hands out views of a mapping, made at
-  // the first view asked for.
-  DiskStorage(int fd, bool readOnly, bool writeBackEarly)
-      : fd_(fd), mappable_(readOnly), writeBackEarly_(writeBackEarly) {}
+  DiskStorage(int fd, bool writeBackEarly) : fd_(fd), writeBackEarly_(writeBackEarly) {}
   ~DiskStorage() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -106,35 +92,6 @@ class DiskStorage : public MmioStorage {
     return static_cast<int64_t>(done);
   }
 
-  int64_t WriteAtGathered(int64_t offset, const iovec* parts, int count) override {
-    std::vector<iovec> left(parts, parts + count);
-    size_t first = 0;
-    int64_t done = 0;
-    while (first < left.size()) {
-      const int pieces = static_cast<int>(std::min<size_t>(left.size() - first, IOV_MAX));
-      const ssize_t n =
-          ::pwritev(fd_, left.data() + first, pieces, static_cast<off_t>(offset + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return -errno;
-      }
-      if (n == 0) return -ENOSPC;
-      done += n;
-      // Past what went out: whole parts, then into the part it stopped in.
-      for (auto rest = static_cast<size_t>(n); rest > 0;) {
-        iovec& part = left[first];
-        const size_t take = std::min(rest, part.iov_len);
-        part.iov_base = static_cast<uint8_t*>(part.iov_base) + take;
-        part.iov_len -= take;
-        rest -= take;
-        if (part.iov_len == 0) ++first;
-      }
-      while (first < left.size() && left[first].iov_len == 0) ++first;
-    }
-    StartWriteBack(offset + done);
-    return done;
-  }
-
   int64_t Size() override {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return -errno;
@@ -149,30 +106,7 @@ class DiskStorage : public MmioStorage {
     writtenBack_ = end;
   }
 
-  const uint8_t* View(int64_t offset, size_t count) override {
-    if (!mapping_ && mappable_) {
-      mappable_ = false;  // one try
-      const int64_t size = Size();
-      if (size > 0) mapping_ = MappedFile::Map(fd_, size);
-    }
-    return mapping_ ? mapping_->At(offset, count) : nullptr;
-  }
-
-  int ViewError() override {
-    if (!mapping_) return 0;
-    // A cut inside the last page leaves no page to fault on (the page's
-    // tail just reads as zeros): the size tells.
-    const int64_t size = Size();
-    return mapping_->Shortened() || (size >= 0 && size < mapping_->size()) ? kErrorFileShortened
-                                                                           : 0;
-  }
-
-  void ViewsReachedTo(int64_t offset) override {
-    if (mapping_) mapping_->Release(offset - kViewsKeptBehind);
-  }
-
   int Close() override {
-    mapping_.reset();
     int fd = fd_;
     fd_ = -1;
     return ::close(fd) == 0 ? 0 : errno;
@@ -181,22 +115,10 @@ class DiskStorage : public MmioStorage {
  private:
   int fd_;
   int64_t writtenBack_ = 0;
-  bool mappable_;
   bool writeBackEarly_;
-  std::unique_ptr<MappedFile> mapping_;
 };
 
 }  // namespace
-
-int64_t MmioStorage::WriteAtGathered(int64_t offset, const iovec* parts, int count) {
-  int64_t done = 0;
-  for (int i = 0; i < count; ++i) {
-    const int64_t written = WriteAt(offset + done, parts[i].iov_base, parts[i].iov_len);
-    if (written < 0) return written;
-    done += written;
-  }
-  return done;
-}
 
 int64_t MmioStorage::ReadAtWithAhead(int64_t offset, void* destination, size_t count, void* ahead,
                                      size_t aheadCount) {
@@ -250,7 +172,7 @@ std::unique_ptr<MmioStorage> OpenDiskStorage(const char* name, uint32_t mode, in
     *error = failure;
     return nullptr;
   }
-  return std::make_unique<DiskStorage>(fd, !writes, (mode & MMIO_WRITEBACK_EARLY) != 0);
+  return std::make_unique<DiskStorage>(fd, (mode & MMIO_WRITEBACK_EARLY) != 0);
 }
 
 // One open file: its storage and a window of it held in `buffer`.
@@ -273,13 +195,11 @@ struct MmioHandle {
   int64_t position = 0;
   int64_t size = 0;
   bool lastReadDirect = false;
-  int64_t viewsReached = 0;  // where views were last said to have reached
 
   // Hands the buffer's unwritten bytes on: to the write-behind thread, which
   // takes the buffer with them and gives another back, leaving the window
   // empty, or to storage. 0, or the error code of the failure.
   int Flush() {
-    if (const int failure = WriteGathered(); failure != 0) return failure;
     if (dirtyEnd > dirtyBegin) {
       const int64_t offset = bufferStart + static_cast<int64_t>(dirtyBegin);
       const size_t count = dirtyEnd - dirtyBegin;
@@ -320,15 +240,6 @@ struct MmioHandle {
   // Read and Write return the bytes transferred, or -1 with the reason in
   // `error`.
   int64_t Read(uint8_t* out, int64_t count, int& error) {
-    // A file that is mapped is read from the mapping, where all the bytes
-    // are there: no call, and the buffer stays out of the way.
-    if (count > 0) {
-      if (const uint8_t* view = storage->View(position, static_cast<size_t>(count))) {
-        std::memcpy(out, view, static_cast<size_t>(count));
-        position += count;
-        return count;
-      }
-    }
     int64_t total = 0;
     while (count > 0) {
       int64_t end = bufferStart + static_cast<int64_t>(bufferLength);
@@ -373,126 +284,7 @@ struct MmioHandle {
     return total;
   }
 
-  // Lasting bytes (see mmioWriteLasting) are gathered with the bytes
-  // written around them and go out in one call for a megabyte or so. While
-  // pieces are gathered, the buffer holds only the copied ones, one after
-  // another, and the window is empty.
-  struct Piece {
-    const uint8_t* bytes;
-    size_t count;
-    bool copied;  // in the buffer (a patch may change it), else the caller's
-  };
-  std::vector<Piece> gathered;
-  int64_t gatheredStart = 0;  // the file offset of the first piece
-  size_t bufferUsed = 0;      // by copied pieces
-
-  bool Gathering() const { return !gathered.empty(); }
-
-  // Writes the gathered pieces out. 0, or the error code of the failure.
-  int WriteGathered() {
-    if (!Gathering()) return 0;
-    std::vector<iovec> parts;
-    parts.reserve(gathered.size());
-    size_t total = 0;
-    for (const Piece& piece : gathered) {
-      parts.push_back({const_cast<uint8_t*>(piece.bytes), piece.count});
-      total += piece.count;
-    }
-    const int64_t written =
-        storage->WriteAtGathered(gatheredStart, parts.data(), static_cast<int>(parts.size()));
-    const int64_t end = gatheredStart + static_cast<int64_t>(total);
-    gathered.clear();
-    bufferUsed = 0;
-    bufferStart = end;
-    bufferLength = 0;
-    dirtyBegin = dirtyEnd = 0;
-    return written < 0 ? static_cast<int>(-written) : 0;
-  }
-
-  // Adds `count` bytes at the end of the gathered ones: lasting ones where
-  // they lie, others copied into the buffer. False when the buffer or the
-  // list is full (nothing added).
-  bool Gather(const uint8_t* in, size_t count, bool lasting) {
-    if (!lasting) {
-      if (count > bufferSize - bufferUsed) return false;
-      std::memcpy(buffer.get() + bufferUsed, in, count);
-      Piece& last = gathered.back();
-      if (last.copied && last.bytes + last.count == buffer.get() + bufferUsed) {
-        last.count += count;
-      } else {
-        gathered.push_back({buffer.get() + bufferUsed, count, true});
-      }
-      bufferUsed += count;
-    } else {
-      gathered.push_back({in, count, false});
-    }
-    position += static_cast<int64_t>(count);
-    size = position;
-    return true;
-  }
-
-  // Writes bytes the caller keeps unchanged until the next Settle. Where
-  // nothing writes behind and they go on from everything written so far,
-  // they are gathered (see Piece); else like Write.
-  int64_t WriteLasting(const uint8_t* in, int64_t count, int& error) {
-    if (writeBehind || count < kSmallestLasting || position != size) return Write(in, count, error);
-    if (!Gathering()) {
-      // The window's bytes become the first piece where they end here.
-      const int64_t windowEnd = bufferStart + static_cast<int64_t>(bufferLength);
-      const bool adopt = dirtyBegin == 0 && dirtyEnd == bufferLength && windowEnd == position;
-      if (!adopt || bufferLength == 0) {
-        if (const int failure = Restart(position); failure != 0) {
-          error = failure;
-          return -1;
-        }
-        gatheredStart = position;
-      } else {
-        gatheredStart = bufferStart;
-        gathered.push_back({buffer.get(), bufferLength, true});
-        bufferUsed = bufferLength;
-      }
-      bufferLength = 0;
-      dirtyBegin = dirtyEnd = 0;
-    }
-    Gather(in, static_cast<size_t>(count), true);
-    if (gathered.size() >= kMostGathered || position - gatheredStart >= kGatheredBytes) {
-      if (const int failure = WriteGathered(); failure != 0) {
-        error = failure;
-        return -1;
-      }
-    }
-    return count;
-  }
-
-  // A write while pieces are gathered: at their end it joins them; inside
-  // copied ones it changes them; anything else writes them out first.
-  // Returns true when it took the bytes.
-  bool WriteWhileGathering(const uint8_t* in, int64_t count) {
-    if (position == size && Gather(in, static_cast<size_t>(count), false)) return true;
-    if (position < gatheredStart || position + count > size) return false;
-    int64_t at = gatheredStart;
-    for (Piece& piece : gathered) {
-      const int64_t end = at + static_cast<int64_t>(piece.count);
-      if (position >= at && position < end) {
-        if (!piece.copied || position + count > end) return false;
-        std::memcpy(const_cast<uint8_t*>(piece.bytes) + (position - at), in,
-                    static_cast<size_t>(count));
-        position += count;
-        return true;
-      }
-      at = end;
-    }
-    return false;
-  }
-
   int64_t Write(const uint8_t* in, int64_t count, int& error) {
-    if (Gathering()) {
-      if (WriteWhileGathering(in, count)) return count;
-      if (const int failure = WriteGathered(); failure != 0) {
-        error = failure;
-        return -1;
-      }
-    }
     int64_t total = 0;
     const auto capacity = static_cast<int64_t>(bufferSize);
     while (count > 0) {
@@ -603,36 +395,26 @@ uint32_t mmioClose(HMMIO handle, uint32_t /*flags*/, int* error) {
   return MMIOERR_CANNOTCLOSE;
 }
 
-namespace {
-
-// One transfer through the C interface: the handle's `transfer`, after the
-// checks every entry makes, with the reason of a failure reported.
-template <typename Byte>
-int64_t Transfer(HMMIO handle, Byte* bytes, int64_t count, int* error,
-                 int64_t (MmioHandle::*transfer)(Byte*, int64_t, int&)) {
+int64_t mmioRead(HMMIO handle, void* destination, int64_t count, int* error) {
   if (handle == nullptr || count < 0) {
     Report(error, EINVAL);
     return -1;
   }
   int failure = 0;
-  const int64_t n = (handle->*transfer)(bytes, count, failure);
+  const int64_t n = handle->Read(static_cast<uint8_t*>(destination), count, failure);
   if (n < 0) Report(error, failure);
   return n;
 }
 
-}  // namespace
-
-int64_t mmioRead(HMMIO handle, void* destination, int64_t count, int* error) {
-  return Transfer(handle, static_cast<uint8_t*>(destination), count, error, &MmioHandle::Read);
-}
-
 int64_t mmioWrite(HMMIO handle, const void* source, int64_t count, int* error) {
-  return Transfer(handle, static_cast<const uint8_t*>(source), count, error, &MmioHandle::Write);
-}
-
-int64_t mmioWriteLasting(HMMIO handle, const void* source, int64_t count, int* error) {
-  return Transfer(handle, static_cast<const uint8_t*>(source), count, error,
-                  &MmioHandle::WriteLasting);
+  if (handle == nullptr || count < 0) {
+    Report(error, EINVAL);
+    return -1;
+  }
+  int failure = 0;
+  const int64_t n = handle->Write(static_cast<const uint8_t*>(source), count, failure);
+  if (n < 0) Report(error, failure);
+  return n;
 }
 
 int64_t mmioSeek(HMMIO handle, int64_t offset, int origin) {
@@ -651,7 +433,6 @@ int64_t mmioSize(HMMIO handle) {
 
 int64_t mmioStoredSize(HMMIO handle) {
   if (handle == nullptr) return -1;
-  if (handle->WriteGathered() != 0) return handle->size;
   const int64_t stored = handle->Settle() == 0 ? handle->storage->Size() : -1;
   if (stored < 0) return handle->size;
   if (handle->dirtyEnd == 0) return stored;
@@ -662,16 +443,6 @@ int64_t mmioPeek(HMMIO handle, int64_t offset, void* destination, size_t count, 
   if (handle == nullptr || offset < 0) {
     Report(error, EINVAL);
     return -1;
-  }
-  if (const int failure = handle->WriteGathered(); failure != 0) {
-    Report(error, failure);
-    return -1;
-  }
-  if (count > 0) {
-    if (const uint8_t* view = handle->storage->View(offset, count)) {
-      std::memcpy(destination, view, count);
-      return static_cast<int64_t>(count);
-    }
   }
   const int64_t windowEnd = handle->bufferStart + static_cast<int64_t>(handle->bufferLength);
   if (offset >= handle->bufferStart && offset + static_cast<int64_t>(count) <= windowEnd) {
@@ -710,22 +481,6 @@ int64_t mmioPeek(HMMIO handle, int64_t offset, void* destination, size_t count, 
   if (n >= 0) return n;
   Report(error, static_cast<int>(-n));
   return -1;
-}
-
-const uint8_t* mmioView(HMMIO handle, int64_t count) {
-  if (handle == nullptr || count < 0 || handle->position < 0) return nullptr;
-  const uint8_t* bytes = handle->storage->View(handle->position, static_cast<size_t>(count));
-  if (bytes == nullptr) return nullptr;
-  handle->position += count;
-  if (handle->position >= handle->viewsReached + kViewStep) {
-    handle->viewsReached = handle->position;
-    handle->storage->ViewsReachedTo(handle->position);
-  }
-  return bytes;
-}
-
-int mmioViewError(HMMIO handle) {
-  return handle == nullptr ? 0 : handle->storage->ViewError();
 }
 
 uint32_t mmioFlush(HMMIO handle, int* error) {

@@ -97,14 +97,6 @@ uint32_t mmioClose(HMMIO handle, uint32_t flags, int* error = nullptr);
 // or -1 on an I/O error (with the reason in *error).
 int64_t mmioRead(HMMIO handle, void* destination, int64_t count, int* error = nullptr);
 int64_t mmioWrite(HMMIO handle, const void* source, int64_t count, int* error = nullptr);
-// Writes like mmioWrite bytes that the caller keeps unchanged and readable
-// until the next mmioFlush or mmioClose of the handle (a view of a mapped
-// input, say). A handle that writes on the caller's thread
-// (MMIO_WRITE_INLINE) gathers them, where they go on from everything
-// written so far, with the bytes written around them, and writes them from
-// where they lie in one call a megabyte or so at a time, instead of copying
-// them into its buffer.
-int64_t mmioWriteLasting(HMMIO handle, const void* source, int64_t count, int* error = nullptr);
 // Moves the position; returns the new position, or -1 (position unchanged)
 // when it would be negative. Seeking past the end is allowed.
 int64_t mmioSeek(HMMIO handle, int64_t offset, int origin);
@@ -123,18 +115,6 @@ uint32_t mmioFlush(HMMIO handle, int* error = nullptr);
 // reason in *error.
 int64_t mmioPeek(HMMIO handle, int64_t offset, void* destination, size_t count,
                  int* error = nullptr);
-
-// Hands out the `count` bytes at the current position in place, read-only,
-// and moves the position past them, where the storage can show them without
-// a copy (MmioStorage::View: a disk file opened for reading) and all of them
-// are there; none otherwise, the position unchanged, and the caller reads
-// them instead. A view stays readable until the handle is closed, but what
-// it shows can be trusted only while mmioViewError answers 0.
-const uint8_t* mmioView(HMMIO handle, int64_t count);
-// 0, or the error code of a failure met under the handle's views
-// (kErrorFileShortened: another program shortened the file while it was
-// read, and views of what it lost showed zeros).
-int mmioViewError(HMMIO handle);
 
 // Reads the chunk header at the current position (never searches). For RIFF
 // and LIST the type is read too. Sets dataOffset to the byte after the

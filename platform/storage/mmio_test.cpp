@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -335,59 +334,6 @@ TEST(Mmio, DiskFilesWriteAndReadBackExact) {
   EXPECT_EQ(mmioRead(in, back.data(), 65536), 3);
   EXPECT_EQ(mmioRead(in, back.data(), 65536), 0);
   EXPECT_EQ(mmioClose(in, 0), MMSYSERR_NOERROR);
-}
-
-// Lasting bytes written on the caller's thread are gathered with the bytes
-// around them; what a writer does meanwhile (patches of headers, of lasting
-// bytes, looks back, a file past a megabyte) leaves the file as plain writes
-// would.
-TEST(Mmio, GatheredLastingBytesLeaveTheFileAsPlainWritesWould) {
-  const std::string name = (fixture::FreshTestFolder("mmio") / "gathered.bin").string();
-  std::vector<uint8_t> lasting(300000);
-  for (size_t i = 0; i < lasting.size(); ++i) lasting[i] = static_cast<uint8_t>(i % 253 + 1);
-  std::vector<uint8_t> expected;
-  HMMIO out = mmioOpenA(name.c_str(), nullptr, MMIO_CREATE | MMIO_READWRITE | MMIO_WRITE_INLINE);
-  HMMIO model = OpenMemory(&expected);
-  ASSERT_NE(out, nullptr);
-  const auto both = [&](const auto& step) {
-    step(out, true);
-    step(model, false);
-  };
-  const auto write = [](HMMIO h, bool gathered, const uint8_t* bytes, int64_t count) {
-    const int64_t n = gathered ? mmioWriteLasting(h, bytes, count) : mmioWrite(h, bytes, count);
-    ASSERT_EQ(n, count);
-  };
-  for (int frame = 0; frame < 12; ++frame) {
-    const int64_t size = 4096 + frame * 23000;
-    both([&](HMMIO h, bool gathered) {
-      MMCKINFO ck;
-      ck.ckid = FourCC("00dc");
-      ASSERT_EQ(mmioCreateChunk(h, &ck, 0), MMSYSERR_NOERROR);
-      write(h, gathered, lasting.data() + frame, size);
-      write(h, false, lasting.data(), 3);  // a few bytes copied after
-      write(h, gathered, lasting.data() + 7, 5000);
-      ASSERT_EQ(mmioAscend(h, &ck, 0), MMSYSERR_NOERROR);  // patches the header
-    });
-    if (frame == 4) {
-      // A patch inside lasting bytes, and a look back at written bytes.
-      both([&](HMMIO h, bool) {
-        mmioSeek(h, 20, SEEK_FROM_START);
-        ASSERT_EQ(mmioWrite(h, "PATCH", 5), 5);
-        mmioSeek(h, 0, SEEK_FROM_END);
-        uint8_t seen[8];
-        ASSERT_EQ(mmioPeek(h, 16, seen, sizeof seen), 8);
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(seen) + 4, 4), "PATC");
-      });
-    }
-  }
-  EXPECT_EQ(mmioStoredSize(out), mmioSize(model));
-  ASSERT_EQ(mmioClose(out, 0), MMSYSERR_NOERROR);
-  ASSERT_EQ(mmioClose(model, 0), MMSYSERR_NOERROR);
-  std::ifstream in(name, std::ios::binary);
-  const std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
-  EXPECT_GT(written.size(), size_t{1} << 20);
-  EXPECT_TRUE(written == expected);
 }
 
 }  // namespace
