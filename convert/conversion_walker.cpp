@@ -88,6 +88,9 @@ riff::RiffWriter::FormLayout ConversionWalker::PlanLayout(riff::RiffFile& file) 
       ChunkRecord child;
       while (file.Position() + ChunkRecord::kHeaderSize <= top.PaddedEnd() &&
              file.Descend(&child)) {
+        // Zeros are no chunk: a form whose claimed end lies beyond a lost or
+        // never written stretch is not looked at eight bytes at a time.
+        if (child.ckid == FourCC()) break;
         if (child.IsListOf(FourCC("hdrl"))) {
           ChunkRecord header;
           while (file.Position() + ChunkRecord::kHeaderSize <= child.PaddedEnd() &&

@@ -11,6 +11,8 @@ namespace {
 constexpr size_t kSearchBlock = size_t{64} << 10;
 // A hit needs its header, a list's type and a frame's first two bytes.
 constexpr size_t kHitBytes = 12;
+// Zeros are passed over this many at a time where they fill the stretch.
+constexpr size_t kZeroStretch = 4096;
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -114,7 +116,15 @@ int64_t ChunkScanner::Search(RiffFile& file, int64_t from, int64_t limit) {
         std::min<int64_t>(got - static_cast<int64_t>(ChunkRecord::kHeaderSize) + 1,
                           static_cast<int64_t>(kSearchBlock)));
     for (size_t i = 0; i < candidates;) {
-      // Zeros of a lost block or of space a capture reserved pass eight at a time.
+      // Zeros of a lost block or of space a capture reserved (gigabytes, in
+      // a sparse file) pass a page at a time where they fill it (a stretch
+      // is all zeros when it starts with one and equals itself moved on by
+      // a byte), else eight at a time.
+      if (i % kZeroStretch == 0 && i + kZeroStretch <= candidates && block_[i] == 0 &&
+          std::memcmp(block_.data() + i, block_.data() + i + 1, kZeroStretch - 1) == 0) {
+        i += kZeroStretch;
+        continue;
+      }
       if (i + 8 <= candidates) {
         uint64_t word;
         std::memcpy(&word, block_.data() + i, sizeof word);
