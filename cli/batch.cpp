@@ -77,9 +77,12 @@ int BatchRunner::Run() {
   const size_t files = request_.inputs.size();
   unsigned jobs = request_.jobs != 0 ? request_.jobs : DefaultJobs();
   jobs = static_cast<unsigned>(std::min<size_t>(jobs, files));
-  // A conversion writes on a second thread where a processor is free for
-  // it; with a job on every processor, that thread would only add its cost.
-  oneThreadEach_ = jobs >= DefaultJobs();
+  // A single conversion writes on a second thread, which overlaps its reads
+  // and writes where a processor is free. In a batch every job writes on its
+  // own thread: with a job on every processor the second thread would find
+  // none free, and one job at a time pays more for starting, feeding and
+  // ending it for each file than the overlap gains.
+  oneThreadEach_ = files > 1 || jobs >= DefaultJobs();
   std::vector<std::thread> workers;
   runningWorkers_ = jobs;
   for (unsigned i = 0; i < jobs; ++i) workers.emplace_back([this] { Work(); });

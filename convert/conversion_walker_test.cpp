@@ -183,6 +183,21 @@ class ConversionWalkerTest : public testing::Test {
     return output;
   }
 
+  // Converts `input` from a disk file into a disk file, and returns the
+  // output's bytes: written on a second thread, or (`oneThread`) on the
+  // walker's own.
+  Bytes ConvertOnDisk(const Bytes& input, FieldMode mode, const std::string& flavour,
+                      bool oneThread) {
+    fixture::WriteFile((dir_ / "disk-in.avi").string(), input);
+    ConversionWalker walker(nullptr);
+    riff::RiffWriter::Hints hints;
+    hints.oneThread = oneThread;
+    walker.SetOutputHints(hints);
+    EXPECT_TRUE(walker.Run((dir_ / "disk-in.avi").string(), mode, flavour,
+                           (dir_ / "disk-out.avi").string()));
+    return fixture::ReadFile((dir_ / "disk-out.avi").string());
+  }
+
   fs::path dir_;
   Bytes input_;
   bool endedEarly_ = false;
@@ -237,6 +252,27 @@ INSTANTIATE_TEST_SUITE_P(
         PairingCase{"StillBoard", FieldMode::kStill, "QX62", {{1, 0}, {3, 2}, {5, 4}}},
         PairingCase{"FirstFieldTwice", FieldMode::kFirstTwice, "QX63", {{0, 0}, {2, 2}, {4, 4}}}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// From a disk file into a disk file, written behind on a second thread or
+// on the walker's own (as a batch writes), the same clip gives the bytes of
+// a conversion in memory, in every mode, across many 1 MiB buffers.
+TEST_F(ConversionWalkerTest, OutputsWrittenBehindOrOnOneThreadAreTheSame) {
+  fixture::ClipSpec spec;
+  spec.width = 640;
+  spec.frames = 80;
+  spec.audio = true;
+  spec.comment = "QX62";
+  const Bytes clip = fixture::Serialize(fixture::MotionJpegClip(spec));
+  ASSERT_GT(clip.size(), size_t{3} << 20);
+  for (const auto& [mode, flavour] :
+       {std::pair{FieldMode::kToStandard, "QX63"}, std::pair{FieldMode::kToBoard, "QX62"},
+        std::pair{FieldMode::kStill, "QX63"}, std::pair{FieldMode::kFirstTwice, "QX63"},
+        std::pair{FieldMode::kKeep, "QX63"}}) {
+    const Bytes inMemory = Convert(clip, mode, flavour);
+    EXPECT_EQ(ConvertOnDisk(clip, mode, flavour, false), inMemory) << static_cast<int>(mode);
+    EXPECT_EQ(ConvertOnDisk(clip, mode, flavour, true), inMemory) << static_cast<int>(mode);
+  }
+}
 
 TEST_F(ConversionWalkerTest, PadsAreOneToEightBytesNeverZero) {
   // Rebuilt images of every length modulo 8, each as a single-image frame.
