@@ -20,6 +20,8 @@ namespace {
 // Links followed at most while looking for a descriptor's name (the
 // system's own limit for one path).
 constexpr int kMostLinks = 40;
+// Temporary files made and lost to another run's cleaner before a run gives up.
+constexpr int kMostCreateAttempts = 8;
 // Digits of a process id or a descriptor number in a name.
 constexpr size_t kMostDigits = 9;
 
@@ -185,19 +187,31 @@ bool OutputFile::Create() {
   const std::string folder = slash == std::string::npos ? "./" : finalName_.substr(0, slash + 1);
   RemoveLeftovers(folder);
   const std::string pattern = folder + TemporaryPrefix(getpid()) + "XXXXXX.part";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  // New and exclusive (mkostemps uses O_CREAT | O_EXCL), never through a link.
-  const int fd = mkostemps(name.data(), 5, O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    error_ = errno;
-    return false;
-  }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    error_ = errno;
-    unlink(name.data());
+  std::vector<char> name;
+  int fd = -1;
+  // Between making the file and locking it, another run cleaning the folder
+  // may take it for a leftover (it locks what it removes): a file whose lock
+  // was taken, or that has lost its name by the time the lock is ours, is
+  // given up and another one made.
+  for (int attempt = 0; fd < 0; ++attempt) {
+    name.assign(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    // New and exclusive (mkostemps uses O_CREAT | O_EXCL), never through a link.
+    fd = mkostemps(name.data(), 5, O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      error_ = errno;
+      return false;
+    }
+    struct stat made {};
+    const int locked = flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    if (locked == 0 && fstat(fd, &made) == 0 && made.st_nlink > 0) break;
+    if (locked != 0 && locked != EWOULDBLOCK) unlink(name.data());
     close(fd);
-    return false;
+    fd = -1;
+    if (attempt == kMostCreateAttempts) {
+      error_ = locked != 0 ? locked : ENOENT;
+      return false;
+    }
   }
   fchmod(fd, 0666 & ~CurrentUmask());
   descriptor_ = fd;

@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "fixture/test_support.h"
 #include "platform/error_text.h"
@@ -84,6 +86,29 @@ TEST(OutputFile, LeftoversOfKilledRunsGoAndNothingElse) {
     ours += entry.path().filename().string().starts_with(OutputFile::TemporaryPrefix(getpid()));
   }
   EXPECT_EQ(ours, 2u);
+}
+
+// Jobs of one batch writing into one folder: each cleans the folder as it
+// creates its file. A file made but not yet locked was once taken for a
+// leftover by another job's cleaner and removed under it, and its output
+// could not be put in place ("No such file or folder").
+TEST(OutputFile, AFileJustMadeIsNotTakenForALeftover) {
+  const fs::path dir = fixture::FreshTestFolder("output_file_race");
+  std::atomic<bool> done{false};
+  std::thread cleaner([&] {
+    while (!done) OutputFile::RemoveLeftovers(dir.string());
+  });
+  int failures = 0;
+  for (int i = 0; i < 3000 && failures == 0; ++i) {
+    const fs::path name = dir / ("out" + std::to_string(i % 4) + ".avi");
+    OutputFile out(name.string());
+    const bool created = out.Create();
+    if (created) Write(out.temporaryName(), "bytes");
+    if (!created || !out.Commit() || Read(name) != "bytes") ++failures;
+  }
+  done = true;
+  cleaner.join();
+  EXPECT_EQ(failures, 0);
 }
 
 // `( clipmill-cli map clip.avi /dev/stdout ) >> log.txt` once resolved the
