@@ -66,7 +66,6 @@ class BatchRunner {
   const ReportStyle style_;
   BatchProgress progress_;
   std::vector<FileResult> results_;  // each written by the thread that ran the file
-  bool oneThreadEach_ = false;       // jobs write without a thread of their own
   std::atomic<size_t> next_{0};
   std::mutex mutex_;
   std::condition_variable allDone_;
@@ -77,12 +76,6 @@ int BatchRunner::Run() {
   const size_t files = request_.inputs.size();
   unsigned jobs = request_.jobs != 0 ? request_.jobs : DefaultJobs();
   jobs = static_cast<unsigned>(std::min<size_t>(jobs, files));
-  // A single conversion writes on a second thread, which overlaps its reads
-  // and writes where a processor is free. In a batch every job writes on its
-  // own thread: with a job on every processor the second thread would find
-  // none free, and one job at a time pays more for starting, feeding and
-  // ending it for each file than the overlap gains.
-  oneThreadEach_ = files > 1 || jobs >= DefaultJobs();
   std::vector<std::thread> workers;
   runningWorkers_ = jobs;
   for (unsigned i = 0; i < jobs; ++i) workers.emplace_back([this] { Work(); });
@@ -132,7 +125,6 @@ FileResult BatchRunner::RunOne(size_t index) {
   FileProgress progress(&progress_, index);
   convert::ConversionJob job(&host, &progress);
   if (request_.keepExisting) job.KeepExistingOutput();
-  if (oneThreadEach_) job.WriteOnOneThread();
   convert::JobResult result = request_.inPlace ? job.ExecuteInPlace(input, request_.mode)
                                                : job.Execute(input, output, request_.mode);
   if (result.outcome == convert::JobOutcome::kKeptExisting) {

@@ -64,7 +64,7 @@ int ClipChecker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, riff::Ri
   }
   if (!InMovieList() || chunk.IsRiff()) return result;
   if (chunk.IsFrame() && chunk.cksize <= riff::ChunkBuffer::kLargestLoad &&
-      (frame_.LoadChunk(file, chunk.cksize) || frame_.Length() != 0)) {
+      (frame_.ViewChunk(file, chunk.cksize) || frame_.Length() != 0)) {
     NoteFrameBytes(frame_.Data(), frame_.Length());
   }
   return result;

@@ -210,7 +210,7 @@ void ConversionJob::RunConversion(const std::string& input, const std::string& o
   if (!out.Create()) return Fail(JobFailure::kCannotCreateOutput, out.error());
   host_->SetWaitCursor(true);
   ConversionWalker walker(progress_);
-  walker.SetOutputHints({.replaces = out.Replaces(), .oneThread = oneThread_});
+  walker.SetOutputHints({.replaces = out.Replaces()});
   const bool walked = walker.Run(input, mode.fieldMode, mode.flavourName, out.temporaryName());
   host_->SetWaitCursor(false);
 

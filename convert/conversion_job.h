@@ -118,9 +118,6 @@ class ConversionJob {
   // for, and one that another program creates during the run is not
   // replaced by it. Streams and descriptors are written as ever.
   void KeepExistingOutput() { keepExisting_ = true; }
-  // The conversion writes on its own thread alone, for a caller that runs
-  // as many jobs as there are processors (a second thread would only cost).
-  void WriteOnOneThread() { oneThread_ = true; }
 
   // 1 when a board-flavour mode (0, 1) may go on, else 0.
   int CheckBoardInput(const std::string& input);
@@ -143,7 +140,6 @@ class ConversionJob {
   void Written(const riff::RiffWalker& walker);
 
   bool keepExisting_ = false;
-  bool oneThread_ = false;
   JobHost* host_;
   riff::WalkProgress* progress_;
   JobResult result_;

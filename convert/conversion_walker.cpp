@@ -132,6 +132,9 @@ int ConversionWalker::Begin(riff::RiffFile& file) {
     set_status(kStatusCannotCreateOutput);
     return -1;
   }
+  // Frames go out from where they lie in the input's buffer: whatever
+  // refers to them is written before the input reads over them.
+  file.SetReadOverHook([this] { writer_.Settle(); });
   imageCount_ = 0;
   firstFormData_ = firstMovieData_ = -1;
   leadSpan_ = firstSpan_ = secondSpan_ = ImageSpan{};
@@ -202,11 +205,14 @@ int ConversionWalker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, rif
     // previous frame's bytes stay in the other one for its second image.
     ChunkBuffer& frame = frameBuffers_[NextWriterSlot()];
     // A frame that the end of the file cuts off is kept with what is there:
-    // a decoder still shows its upper part.
-    if (frame.LoadChunk(file, chunk.cksize) || frame.Length() != 0) {
+    // a decoder still shows its upper part. The frame is looked at where it
+    // lies in the input's buffer.
+    if (frame.ViewChunk(file, chunk.cksize) || frame.Length() != 0) {
       if (InMovieList()) NoteFrameBytes(frame.Data(), frame.Length());
       if (fieldMode_ == FieldMode::kKeep) {
-        writer_.WriteChunk(chunk, frame.Data(), frame.Length());
+        writer_.WriteChunk(
+            chunk, frame.Data(), frame.Length(),
+            frame.IsView() ? riff::RiffWriter::Bytes::kLasting : riff::RiffWriter::Bytes::kCopied);
       } else {
         RebuildFrame(chunk, frame);
       }
@@ -270,9 +276,16 @@ void ConversionWalker::RebuildFrame(const ChunkRecord& chunk, ChunkBuffer& frame
 
 void ConversionWalker::WriteImage(const ImageSpan& span, bool withBoardFill) {
   if (span.length <= 0 || span.writer == nullptr) return;
-  span.writer->CopyOut(
-      static_cast<size_t>(span.offset), static_cast<size_t>(span.length),
-      [this](const uint8_t* bytes, size_t count) { writer_.WriteBytes(bytes, count); });
+  // Payloads that lie in the input's buffer go out from there; the rest is
+  // copied.
+  span.writer->CopyOut(static_cast<size_t>(span.offset), static_cast<size_t>(span.length),
+                       [this, &span](const uint8_t* bytes, size_t count, bool referred) {
+                         if (referred && span.lasting) {
+                           writer_.WriteLastingBytes(bytes, count);
+                         } else {
+                           writer_.WriteBytes(bytes, count);
+                         }
+                       });
   int64_t written = span.length;
   if (withBoardFill) {
     writer_.WriteBytes(kBoardFill, sizeof kBoardFill);
@@ -331,7 +344,7 @@ int ConversionWalker::OnSegment(const JpegMarker& marker, ChunkBuffer& buffer) {
 
   if (marker.code == JpegMarker::kSoi) {
     commentDone_ = false;
-    (inFirstImage_ ? firstSpan_ : secondSpan_) = ImageSpan{outPos, 0, &writer};
+    (inFirstImage_ ? firstSpan_ : secondSpan_) = ImageSpan{outPos, 0, &writer, buffer.IsView()};
     if (!inFirstImage_) secondImageSeen_ = true;
   } else if (marker.code == JpegMarker::kEoi) {
     ImageSpan& span = inFirstImage_ ? firstSpan_ : secondSpan_;

@@ -184,15 +184,12 @@ class ConversionWalkerTest : public testing::Test {
   }
 
   // Converts `input` from a disk file into a disk file, and returns the
-  // output's bytes: written on a second thread, or (`oneThread`) on the
-  // walker's own.
+  // output's bytes; `replaces` writes it as an output that replaces another.
   Bytes ConvertOnDisk(const Bytes& input, FieldMode mode, const std::string& flavour,
-                      bool oneThread) {
+                      bool replaces) {
     fixture::WriteFile((dir_ / "disk-in.avi").string(), input);
     ConversionWalker walker(nullptr);
-    riff::RiffWriter::Hints hints;
-    hints.oneThread = oneThread;
-    walker.SetOutputHints(hints);
+    walker.SetOutputHints({.replaces = replaces});
     EXPECT_TRUE(walker.Run((dir_ / "disk-in.avi").string(), mode, flavour,
                            (dir_ / "disk-out.avi").string()));
     return fixture::ReadFile((dir_ / "disk-out.avi").string());
@@ -253,10 +250,10 @@ INSTANTIATE_TEST_SUITE_P(
         PairingCase{"FirstFieldTwice", FieldMode::kFirstTwice, "QX63", {{0, 0}, {2, 2}, {4, 4}}}),
     [](const auto& param) { return std::string(param.param.name); });
 
-// From a disk file into a disk file, written behind on a second thread or
-// on the walker's own (as a batch writes), the same clip gives the bytes of
-// a conversion in memory, in every mode, across many 1 MiB buffers.
-TEST_F(ConversionWalkerTest, OutputsWrittenBehindOrOnOneThreadAreTheSame) {
+// From a disk file into a disk file, its frames looked at where they lie in
+// the input's blocks and written out from there, the same clip gives the
+// bytes of a conversion in memory, in every mode, across many blocks.
+TEST_F(ConversionWalkerTest, OutputsOnDiskAreTheBytesOfAConversionInMemory) {
   fixture::ClipSpec spec;
   spec.width = 640;
   spec.frames = 80;

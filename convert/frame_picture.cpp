@@ -103,13 +103,6 @@ class LeadingBytes : public platform::MmioStorage {
   int64_t ReadAt(int64_t offset, void* destination, size_t count) override {
     return file_->ReadAt(offset, destination, Within(offset, count));
   }
-  int64_t ReadAtWithAhead(int64_t offset, void* destination, size_t count, void* ahead,
-                          size_t aheadCount) override {
-    const size_t first = Within(offset, count);
-    const size_t second =
-        first < count ? 0 : Within(offset + static_cast<int64_t>(count), aheadCount);
-    return file_->ReadAtWithAhead(offset, destination, first, ahead, second);
-  }
   int64_t WriteAt(int64_t /*offset*/, const void* /*source*/, size_t /*count*/) override {
     return -EBADF;
   }

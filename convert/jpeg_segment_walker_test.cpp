@@ -128,7 +128,7 @@ TEST(SegmentWriter, WritesCodesLengthsAndPayloads) {
                           'C',  'O',  'N',  'V',  0x12, 0x34, 0xFF, 0xDB, 0x00, 0x05, 1, 2, 3};
   ASSERT_EQ(end, expected.size());
   Bytes out;
-  writer.CopyOut(0, end, [&](const uint8_t* bytes, size_t count) {
+  writer.CopyOut(0, end, [&](const uint8_t* bytes, size_t count, bool) {
     out.insert(out.end(), bytes, bytes + count);
   });
   EXPECT_EQ(out, expected);

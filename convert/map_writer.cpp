@@ -134,7 +134,7 @@ int MapWriter::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, riff::Riff
         AppendFormat(&state_.tailText, " (%u bytes: larger than any real frame, not listed)",
                      chunk.cksize);
       } else if (state_.listJpegMarkers) {
-        if (buffer_.LoadChunk(file, chunk.cksize)) {
+        if (buffer_.ViewChunk(file, chunk.cksize)) {
           if (InMovieList()) NoteFrameBytes(buffer_.Data(), buffer_.Length());
           markerLister_.WalkSegments(buffer_);
         }

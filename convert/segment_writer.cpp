@@ -97,7 +97,7 @@ bool SegmentWriter::Finish() {
 }
 
 void SegmentWriter::CopyOut(size_t offset, size_t length,
-                            const std::function<void(const uint8_t*, size_t)>& sink) const {
+                            const std::function<void(const uint8_t*, size_t, bool)>& sink) const {
   size_t begin = offset;
   const size_t end = std::min(begin + length, size_);
   auto piece = std::upper_bound(pieces_.begin(), pieces_.end(), begin,
@@ -110,7 +110,7 @@ void SegmentWriter::CopyOut(size_t offset, size_t length,
     const size_t take = std::min(pieceEnd, end) - begin;
     const uint8_t* data =
         piece->borrowed != nullptr ? piece->borrowed : stored_.data() + piece->storedOffset;
-    sink(data + skip, take);
+    sink(data + skip, take, piece->borrowed != nullptr);
     begin += take;
   }
 }

@@ -53,9 +53,10 @@ class SegmentWriter {
   // Offset at which the next byte goes, counted from Prepare (0 after Finish).
   size_t Offset() const { return size_ - finished_; }
   // Hands the bytes [offset, offset + length) of what was written since
-  // Prepare to `sink`, piece by piece.
+  // Prepare to `sink`, piece by piece, each with whether it is a payload
+  // referred to (true) or bytes the writer stored (false).
   void CopyOut(size_t offset, size_t length,
-               const std::function<void(const uint8_t*, size_t)>& sink) const;
+               const std::function<void(const uint8_t*, size_t, bool)>& sink) const;
 
  private:
   struct Piece {

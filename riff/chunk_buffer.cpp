@@ -17,6 +17,17 @@ constexpr size_t kMinimumAllocation = 256;
 constexpr int64_t kFirstLoadPiece = int64_t{1} << 20;
 }  // namespace
 
+void ChunkBuffer::Own() {
+  if (view_ == nullptr) return;
+  const uint8_t* view = view_;
+  view_ = nullptr;
+  if (!storage_ || capacity_ < length_) {
+    storage_ = std::make_unique_for_overwrite<uint8_t[]>(std::max(length_, kMinimumAllocation));
+    capacity_ = std::max(length_, kMinimumAllocation);
+  }
+  if (length_ != 0) std::memcpy(storage_.get(), view, length_);
+}
+
 void ChunkBuffer::Grow(size_t count) {
   if (storage_ && capacity_ >= count) return;
   Reallocate(std::max({count, capacity_ * 2, kMinimumAllocation}));
@@ -30,6 +41,11 @@ void ChunkBuffer::Reallocate(size_t size) {
 }
 
 bool ChunkBuffer::Reserve(size_t count, bool keep) {
+  if (keep) {
+    Own();
+  } else {
+    view_ = nullptr;
+  }
   if (storage_ && capacity_ >= count) {
     length_ = count;
     cursor_ = std::min(cursor_, count);
@@ -47,6 +63,7 @@ bool ChunkBuffer::Reserve(size_t count, bool keep) {
 }
 
 bool ChunkBuffer::SetCapacity(size_t count) {
+  view_ = nullptr;
   if (count == 0) {
     storage_.reset();
     capacity_ = length_ = cursor_ = 0;
@@ -59,7 +76,7 @@ bool ChunkBuffer::SetCapacity(size_t count) {
 }
 
 int64_t ChunkBuffer::Seek(int64_t offset, int origin) {
-  if (!storage_) return 0;
+  if (!HasStorage()) return 0;
   int64_t base = static_cast<int64_t>(cursor_);
   if (origin == 0) base = 0;
   if (origin == 2) base = static_cast<int64_t>(length_);
@@ -70,12 +87,13 @@ int64_t ChunkBuffer::Seek(int64_t offset, int origin) {
 
 size_t ChunkBuffer::Read(void* destination, size_t count) {
   const size_t n = std::min(count, Remaining());
-  if (n != 0) std::memcpy(destination, storage_.get() + cursor_, n);
+  if (n != 0) std::memcpy(destination, Bytes() + cursor_, n);
   cursor_ += n;
   return n;
 }
 
 size_t ChunkBuffer::Write(const void* source, size_t count) {
+  Own();
   if (cursor_ + count > length_) {
     Grow(cursor_ + count);
     length_ = cursor_ + count;
@@ -85,7 +103,20 @@ size_t ChunkBuffer::Write(const void* source, size_t count) {
   return count;
 }
 
+bool ChunkBuffer::ViewChunk(RiffFile& file, uint32_t count) {
+  view_ = nullptr;
+  length_ = cursor_ = 0;
+  if (count > kLargestLoad) return false;
+  uint8_t* bytes = nullptr;
+  const int64_t there = file.View(count, &bytes);
+  if (there <= 0) return there == 0 && count == 0;
+  view_ = bytes;
+  length_ = static_cast<size_t>(there);
+  return length_ == count;
+}
+
 bool ChunkBuffer::LoadChunk(RiffFile& file, uint32_t count) {
+  view_ = nullptr;
   length_ = cursor_ = 0;
   if (count > kLargestLoad) return false;
   if (!storage_) {
@@ -132,8 +163,8 @@ const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
 int64_t ChunkBuffer::FindMarker(uint8_t second) const {
-  if (!storage_ || length_ < 2) return -1;
-  const uint8_t* data = storage_.get();
+  if (!HasStorage() || length_ < 2) return -1;
+  const uint8_t* data = Bytes();
   const size_t end = length_ - 1;  // the last byte of the data cannot start a marker
   size_t at = cursor_;
   if (second == 0) {
@@ -226,7 +257,7 @@ int ChunkBuffer::FinishSegment(const JpegMarker& marker) {
         static_cast<int64_t>(end) - marker.position - JpegMarker::PrefixLength(marker.code);
     const size_t field = static_cast<size_t>(marker.position) + 2;
     if (field + 2 > length_) return -1;
-    platform::WriteBE16(storage_.get() + field, static_cast<uint16_t>(length));
+    platform::WriteBE16(Bytes() + field, static_cast<uint16_t>(length));
     cursor_ = end;
   }
   return 0;

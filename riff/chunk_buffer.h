@@ -6,6 +6,11 @@
 // Growth follows the bytes really read or written, never a size that a header
 // claims, and it is geometric, so a frame of many small segments costs linear
 // time.
+//
+// A chunk may also be shown rather than loaded (ViewChunk): the buffer then
+// refers to the file's bytes where they lie in the file's own buffer, for as
+// long as the file keeps them there (see RiffFile::View), and makes a copy
+// of its own at the first call that changes its length or storage.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +57,11 @@ class ChunkBuffer {
   // file really yields is never allocated. A `count` above kLargestLoad
   // reads nothing and returns false.
   bool LoadChunk(RiffFile& file, uint32_t count);
+  // The same, but the buffer refers to the bytes where they lie in the
+  // file's buffer instead of copying them. They may be read and changed in
+  // place; Write, Reserve and the loads end the view (Write and a keeping
+  // Reserve copy its bytes first).
+  bool ViewChunk(RiffFile& file, uint32_t count);
 
   // JPEG segments (see JpegMarker).
   //
@@ -76,18 +86,23 @@ class ChunkBuffer {
   // a write fails.
   std::unique_ptr<JpegMarker> BeginSegment(uint16_t code, bool standalone = false);
 
-  uint8_t* Data() { return storage_.get(); }
-  const uint8_t* Data() const { return storage_.get(); }
+  uint8_t* Data() { return Bytes(); }
+  const uint8_t* Data() const { return Bytes(); }
   size_t Length() const { return length_; }
   size_t Capacity() const { return capacity_; }
   size_t Cursor() const { return cursor_; }
-  bool HasStorage() const { return storage_ != nullptr; }
+  bool HasStorage() const { return view_ != nullptr || storage_ != nullptr; }
+  // True while the content is a view of a file's bytes.
+  bool IsView() const { return view_ != nullptr; }
   // Bytes between the cursor and the end of the content.
   size_t Remaining() const { return length_ - cursor_; }
-  const uint8_t* AtCursor() const { return storage_.get() + cursor_; }
-  uint8_t* AtCursor() { return storage_.get() + cursor_; }
+  const uint8_t* AtCursor() const { return Bytes() + cursor_; }
+  uint8_t* AtCursor() { return Bytes() + cursor_; }
 
  private:
+  uint8_t* Bytes() const { return view_ != nullptr ? view_ : storage_.get(); }
+  // Turns a view into a copy in the buffer's own storage; nothing otherwise.
+  void Own();
   // Makes the storage hold at least `count` bytes, at least doubling it,
   // keeping the content. Length and cursor stay.
   void Grow(size_t count);
@@ -96,6 +111,7 @@ class ChunkBuffer {
   void Reallocate(size_t size);
 
   std::unique_ptr<uint8_t[]> storage_;
+  uint8_t* view_ = nullptr;  // a file's bytes, borrowed, when set
   size_t capacity_ = 0;
   size_t length_ = 0;
   size_t cursor_ = 0;

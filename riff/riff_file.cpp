@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace riff {
 namespace {
@@ -155,6 +156,26 @@ int64_t RiffFile::Write(const void* source, int64_t count) {
   const int64_t written = platform::mmioWrite(handle_, source, count, &error);
   if (written != count) Failed(error);
   return written;
+}
+
+int64_t RiffFile::WriteLasting(const void* source, int64_t count) {
+  int error = 0;
+  const int64_t written = platform::mmioWriteLasting(handle_, source, count, &error);
+  if (written != count) Failed(error);
+  return written;
+}
+
+bool RiffFile::Flush() {
+  int error = 0;
+  return platform::mmioFlush(handle_, &error) == platform::MMSYSERR_NOERROR || Failed(error);
+}
+
+int64_t RiffFile::View(int64_t count, uint8_t** bytes) {
+  return platform::mmioView(handle_, count, bytes);
+}
+
+void RiffFile::SetReadOverHook(std::function<void()> hook) {
+  platform::mmioSetReadOverHook(handle_, std::move(hook));
 }
 
 int64_t RiffFile::Seek(int64_t offset, int origin) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,8 +32,8 @@ class RiffFile {
   // Opens `name` in `mode`. A file still open is closed first. On failure
   // openError() tells why.
   bool Open(const std::string& name, OpenMode mode);
-  // The same with more of the layer's open flags (platform::MMIO_WRITE_INLINE
-  // and the like).
+  // The same with more of the layer's open flags
+  // (platform::MMIO_WRITEBACK_EARLY).
   bool Open(const std::string& name, OpenMode mode, uint32_t moreFlags);
   // The same on storage the caller supplies (tests).
   bool Open(std::unique_ptr<platform::MmioStorage> storage, OpenMode mode);
@@ -68,6 +69,20 @@ class RiffFile {
   // Transfers at the current position: bytes transferred, or -1 on error.
   int64_t Read(void* destination, int64_t count);
   int64_t Write(const void* source, int64_t count);
+  // Write of bytes that stay unchanged and readable until the next Flush or
+  // Close: they may be written from where they lie instead of copied.
+  int64_t WriteLasting(const void* source, int64_t count);
+  // Writes out everything written so far; false (lastError() telling why)
+  // when that fails.
+  bool Flush();
+  // Up to `count` bytes at the position where they lie in the file's buffer,
+  // without a copy (platform::mmioView tells how long they stay valid), and
+  // the position past them: how many there are (fewer where the file ends),
+  // or -1.
+  int64_t View(int64_t count, uint8_t** bytes);
+  // Runs `hook` before the file reads over bytes that views may show, and
+  // before it closes.
+  void SetReadOverHook(std::function<void()> hook);
   // Origin 0 from the start, 1 from the current position, 2 from the end.
   // Returns the new position, or -1.
   int64_t Seek(int64_t offset, int origin);

@@ -33,8 +33,7 @@ bool RiffWriter::Open(const std::string& name, Hints hints) {
   Close();
   file_ = std::make_unique<RiffFile>();
   ResetState();
-  const uint32_t flags = (hints.replaces ? platform::MMIO_WRITEBACK_EARLY : 0) |
-                         (hints.oneThread ? platform::MMIO_WRITE_INLINE : 0);
+  const uint32_t flags = hints.replaces ? platform::MMIO_WRITEBACK_EARLY : 0;
   if (!file_->Open(name, OpenMode::kCreate, flags)) {
     error_ = file_->openError();
     return false;
@@ -189,10 +188,26 @@ bool RiffWriter::WriteBytes(const void* bytes, size_t count) {
   return true;
 }
 
-bool RiffWriter::WriteChunk(const ChunkRecord& record, const void* bytes, size_t count) {
+bool RiffWriter::WriteLastingBytes(const void* bytes, size_t count) {
+  if (!IsOpen()) return false;
+  if (file_->WriteLasting(bytes, static_cast<int64_t>(count)) != static_cast<int64_t>(count)) {
+    return Fail();
+  }
+  return true;
+}
+
+bool RiffWriter::Settle() {
+  return !IsOpen() || file_->Flush() || Fail();
+}
+
+bool RiffWriter::WriteChunk(const ChunkRecord& record, const void* bytes, size_t count,
+                            Bytes kind) {
   if (!BeginChunk(record, count != 0)) return false;
   if (record.ckid == FourCC("idx1") || record.ckid == FourCC("JUNK")) return true;
-  if (count != 0 && !WriteBytes(bytes, count)) {
+  const auto write = [&] {
+    return kind == Bytes::kLasting ? WriteLastingBytes(bytes, count) : WriteBytes(bytes, count);
+  };
+  if (count != 0 && !write()) {
     openChunk_.reset();
     return false;
   }

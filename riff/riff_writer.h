@@ -72,9 +72,6 @@ class RiffWriter {
     // disk as they are written (the file system would write it all out when
     // it is renamed over the other, and the run would wait for that).
     bool replaces = false;
-    // Full buffers are written on the caller's thread rather than on one of
-    // their own: for a caller that keeps every processor busy already.
-    bool oneThread = false;
   };
   // Creates (or truncates) `name` for reading and writing. On failure
   // error() tells why.
@@ -94,11 +91,18 @@ class RiffWriter {
   // (isFrame) outside a "rec " list starts on a 512-byte boundary.
   bool BeginChunk(const ChunkRecord& record, bool isFrame);
   bool WriteBytes(const void* bytes, size_t count);
+  // WriteBytes of bytes that stay unchanged and readable until Settle or
+  // Close (a view of the input): they may go out from where they lie.
+  bool WriteLastingBytes(const void* bytes, size_t count);
+  // Writes out everything handed over, so that lasting bytes may go away.
+  bool Settle();
   // Ends the output chunk or list that corresponds to input chunk `record`.
   bool EndChunk(const ChunkRecord& record);
   // BeginChunk with isFrame = (count != 0), then the bytes. RIFF forms and
   // LISTs are begun this way, with no bytes.
-  bool WriteChunk(const ChunkRecord& record, const void* bytes, size_t count);
+  enum class Bytes { kCopied, kLasting };
+  bool WriteChunk(const ChunkRecord& record, const void* bytes, size_t count,
+                  Bytes kind = Bytes::kCopied);
   // Index offsets count from the innermost open list (the "movi" list just
   // begun); entries are collected from now on.
   void MarkMovi();

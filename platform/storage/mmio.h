@@ -1,9 +1,11 @@
 // Buffered multimedia file access with RIFF chunk handling.
 //
-// An HMMIO is one open file with one large buffer. Chunk headers are read and
+// An HMMIO is one open file with a large buffer. Chunk headers are read and
 // written through the buffer, so walking a file costs no system call per
-// header; large payload transfers bypass it. The handle owns its storage and
-// buffer; mmioClose releases both. Positions and chunk offsets are 64-bit,
+// header. A file opened for reading is read in blocks that grow to a few
+// megabytes as the reads go on, and payloads can be looked at where they lie
+// in them (mmioView); other large transfers bypass the buffer. The handle
+// owns its storage and buffers; mmioClose releases them. Positions and chunk offsets are 64-bit,
 // so a file of several RIFF forms can be walked and written past 4 GiB; a
 // chunk's own size stays 32-bit, as the format has it.
 //
@@ -19,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/four_cc.h"
@@ -40,9 +43,6 @@ constexpr uint32_t MMIO_CREATE = 0x1000;
 // while it is written (the file system would write it all out when it is
 // renamed over the other), so that the end of a run does not wait for it.
 constexpr uint32_t MMIO_WRITEBACK_EARLY = 0x00200000;
-// Our own: full buffers are written on the caller's thread, not on a thread
-// of their own (for a caller that keeps every processor busy already).
-constexpr uint32_t MMIO_WRITE_INLINE = 0x00400000;
 
 // Chunk flags: in MMCKINFO::dwFlags, and as mmioCreateChunk's flags.
 constexpr uint32_t MMIO_DIRTY = 0x10000000;
@@ -97,6 +97,13 @@ uint32_t mmioClose(HMMIO handle, uint32_t flags, int* error = nullptr);
 // or -1 on an I/O error (with the reason in *error).
 int64_t mmioRead(HMMIO handle, void* destination, int64_t count, int* error = nullptr);
 int64_t mmioWrite(HMMIO handle, const void* source, int64_t count, int* error = nullptr);
+// Writes like mmioWrite bytes that the caller keeps unchanged and readable
+// until the next mmioFlush or mmioClose of the handle (a view of an input,
+// say). Where they go on from everything written so far, the handle gathers
+// them with the bytes written around them and writes them from where they
+// lie in one call a few megabytes at a time, instead of copying them into
+// its buffer.
+int64_t mmioWriteLasting(HMMIO handle, const void* source, int64_t count, int* error = nullptr);
 // Moves the position; returns the new position, or -1 (position unchanged)
 // when it would be negative. Seeking past the end is allowed.
 int64_t mmioSeek(HMMIO handle, int64_t offset, int origin);
@@ -115,6 +122,21 @@ uint32_t mmioFlush(HMMIO handle, int* error = nullptr);
 // reason in *error.
 int64_t mmioPeek(HMMIO handle, int64_t offset, void* destination, size_t count,
                  int* error = nullptr);
+
+// Hands out up to `count` bytes at the current position where they lie in
+// the handle's buffer, without a copy, and moves the position past them:
+// *bytes points at them. Returns how many there are (fewer only where the
+// file ends, never more than it had when opened), or -1 with the reason in
+// *error; a handle with bytes still to write refuses with EINVAL.
+//
+// The caller may read and change the bytes of a view. A view stays valid
+// until a view after it has been handed out and the handle then reads into
+// a new block: so the last view and the one before it are always valid.
+// Before the handle reads over bytes that views may show, and before it
+// closes, it calls the hook set with mmioSetReadOverHook (a writer that was
+// handed views as lasting bytes flushes there).
+int64_t mmioView(HMMIO handle, int64_t count, uint8_t** bytes, int* error = nullptr);
+void mmioSetReadOverHook(HMMIO handle, std::function<void()> hook);
 
 // Reads the chunk header at the current position (never searches). For RIFF
 // and LIST the type is read too. Sets dataOffset to the byte after the

@@ -7,6 +7,8 @@
 // platform's own (error_text.h). Nothing is left in errno for a caller.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -19,15 +21,13 @@ class MmioStorage {
   // Reads up to `count` bytes at `offset`; returns the bytes read (fewer only
   // at the end of the data), or minus the error code.
   virtual int64_t ReadAt(int64_t offset, void* destination, size_t count) = 0;
-  // Reads up to `count` bytes at `offset` into `destination` and the bytes
-  // after them, up to `aheadCount`, into `ahead`, in one call where the
-  // storage can; returns the bytes read in all (fewer only at the end of the
-  // data), or minus the error code.
-  virtual int64_t ReadAtWithAhead(int64_t offset, void* destination, size_t count, void* ahead,
-                                  size_t aheadCount);
   // Writes all `count` bytes at `offset`; returns count, or minus the error
   // code.
   virtual int64_t WriteAt(int64_t offset, const void* source, size_t count) = 0;
+  // Writes the `count` parts one after another from `offset` on, in one
+  // call where the storage can; returns the bytes written in all, or minus
+  // the error code.
+  virtual int64_t WriteAtGathered(int64_t offset, const iovec* parts, int count);
   // Current size in bytes, or minus the error code.
   virtual int64_t Size() = 0;
   // Releases the storage; 0, or the error code when data may be lost.
