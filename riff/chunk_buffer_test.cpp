@@ -104,6 +104,39 @@ TEST(ChunkBuffer, LoadChunkAllocatesByTheBytesReadNotByTheClaim) {
   EXPECT_EQ(buffer.Length(), ChunkBuffer::kLargestLoad);
 }
 
+// A view shows the file's bytes in place, a claim past the end as far as
+// the file goes; writing into the buffer makes it a copy of its own, and the
+// next reads of the file see the file's bytes, not the buffer's.
+TEST(ChunkBuffer, AViewIsTheFilesBytesUntilTheBufferIsWritten) {
+  std::vector<uint8_t> data(5000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i % 199);
+  RiffFile file;
+  ASSERT_TRUE(file.Open(std::make_unique<platform::MemoryStorage>(&data), OpenMode::kRead));
+  ChunkBuffer buffer;
+  file.Seek(100, 0);
+  ASSERT_TRUE(buffer.ViewChunk(file, 1000));
+  EXPECT_TRUE(buffer.IsView());
+  EXPECT_EQ(buffer.Length(), 1000u);
+  EXPECT_EQ(std::memcmp(buffer.Data(), data.data() + 100, 1000), 0);
+  EXPECT_EQ(file.Position(), 1100);
+
+  buffer.Seek(0, 2);
+  buffer.Write("xy", 2);
+  EXPECT_FALSE(buffer.IsView());
+  EXPECT_EQ(buffer.Length(), 1002u);
+  EXPECT_EQ(std::memcmp(buffer.Data(), data.data() + 100, 1000), 0);
+  uint8_t again[4];
+  file.Seek(1100, 0);
+  ASSERT_EQ(file.Read(again, 4), 4);
+  EXPECT_EQ(std::memcmp(again, data.data() + 1100, 4), 0);
+
+  file.Seek(4900, 0);
+  EXPECT_FALSE(buffer.ViewChunk(file, 60u << 20));
+  EXPECT_EQ(buffer.Length(), 100u);
+  EXPECT_FALSE(buffer.ViewChunk(file, ChunkBuffer::kLargestLoad + 1));
+  EXPECT_EQ(buffer.Length(), 0u);
+}
+
 // The marker search steps through the data many bytes at a time; a marker
 // at any offset, behind stuffed FF 00 pairs and FF FF fill, is found where it is.
 TEST(ChunkBuffer, FindMarkerFindsTheFirstMarkerAtEveryOffset) {

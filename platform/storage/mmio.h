@@ -129,12 +129,13 @@ int64_t mmioPeek(HMMIO handle, int64_t offset, void* destination, size_t count,
 // file ends, never more than it had when opened), or -1 with the reason in
 // *error; a handle with bytes still to write refuses with EINVAL.
 //
-// The caller may read and change the bytes of a view. A view stays valid
-// until a view after it has been handed out and the handle then reads into
-// a new block: so the last view and the one before it are always valid.
-// Before the handle reads over bytes that views may show, and before it
-// closes, it calls the hook set with mmioSetReadOverHook (a writer that was
-// handed views as lasting bytes flushes there).
+// The caller may read and change the bytes of a view. The handle reads on
+// into a second block once its block shows a view, and reads over a block
+// only after calling the hook set with mmioSetReadOverHook: a view stays
+// whole through the first call of the hook after it and is gone after the
+// second. So a view taken before the one just taken is still whole, until
+// the handle reads on. The hook is called at the close too (a writer that
+// was handed views as lasting bytes writes them out there).
 int64_t mmioView(HMMIO handle, int64_t count, uint8_t** bytes, int* error = nullptr);
 void mmioSetReadOverHook(HMMIO handle, std::function<void()> hook);
 

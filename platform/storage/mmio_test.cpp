@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,147 @@ TEST(Mmio, DiskFilesWriteAndReadBackExact) {
   EXPECT_EQ(mmioRead(in, back.data(), 65536), 3);
   EXPECT_EQ(mmioRead(in, back.data(), 65536), 0);
   EXPECT_EQ(mmioClose(in, 0), MMSYSERR_NOERROR);
+}
+
+// Views of a file read front to back, of every size up to several blocks:
+// each shows the file's bytes and stays whole until the second call of the
+// hook after it (a conversion writes the previous frame's second image with
+// the next frame, and writes out what it gathered in the hook), and the hook
+// runs at the close too. Reads and looks ahead between the views do not
+// disturb them.
+TEST(Mmio, ViewsShowTheFileAndStayWholeUntilTheHookRuns) {
+  std::vector<uint8_t> file(9 << 20);
+  for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<uint8_t>((i * 7 + i / 251) % 256);
+  MMIOINFO info;
+  std::vector<uint8_t> copy = file;
+  info.storage = std::make_unique<MemoryStorage>(&copy);
+  HMMIO h = mmioOpenA(nullptr, &info, MMIO_READ);
+  ASSERT_NE(h, nullptr);
+  struct Seen {
+    const uint8_t* bytes = nullptr;
+    int64_t offset = 0;
+    int64_t count = 0;
+    int hooksBefore = 0;  // calls of the hook before the view was handed out
+  };
+  std::vector<Seen> live;  // views that must still be whole
+  int hooks = 0;
+  mmioSetReadOverHook(h, [&] {
+    ++hooks;
+    // Every view handed out so far is still whole here.
+    for (const Seen& seen : live) {
+      ASSERT_TRUE(std::equal(seen.bytes, seen.bytes + seen.count, file.begin() + seen.offset));
+    }
+    // Those from before the call before this one may be read over now.
+    std::erase_if(live, [&](const Seen& seen) { return seen.hooksBefore <= hooks - 2; });
+  });
+  const int64_t sizes[] = {51712, 12, 700000, 3 << 20, 1, 16384, 1 << 20, 99999};
+  for (int round = 0; mmioSeek(h, 0, SEEK_FROM_CURRENT) < static_cast<int64_t>(file.size());
+       ++round) {
+    const int64_t count = sizes[round % std::size(sizes)];
+    if (round % 3 == 1) {
+      uint8_t header[8];
+      const int64_t at = mmioSeek(h, 0, SEEK_FROM_CURRENT);
+      ASSERT_EQ(mmioPeek(h, at + count, header, sizeof header) >= 0, true);
+      ASSERT_EQ(mmioRead(h, header, 8),
+                std::min<int64_t>(8, static_cast<int64_t>(file.size()) - at));
+    }
+    const int64_t at = mmioSeek(h, 0, SEEK_FROM_CURRENT);
+    uint8_t* bytes = nullptr;
+    const int64_t got = mmioView(h, count, &bytes);
+    ASSERT_EQ(got, std::min<int64_t>(count, static_cast<int64_t>(file.size()) - at));
+    if (got == 0) break;
+    ASSERT_TRUE(std::equal(bytes, bytes + got, file.begin() + at)) << at;
+    for (const Seen& seen : live) {
+      ASSERT_TRUE(std::equal(seen.bytes, seen.bytes + seen.count, file.begin() + seen.offset))
+          << "a view at " << seen.offset << " changed before the hook ran";
+    }
+    live.push_back({bytes, at, got, hooks});
+  }
+  EXPECT_GT(hooks, 3);
+  const int before = hooks;
+  EXPECT_EQ(mmioClose(h, 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(hooks, before + 1);
+}
+
+// A view claims no more than the file has: at the end, and for a count far
+// beyond it (as a damaged chunk size claims), it shows what is there. A
+// handle with bytes still to write refuses.
+TEST(Mmio, AViewClaimingMoreThanTheFileShowsWhatIsThere) {
+  std::vector<uint8_t> data(100000, 0x5A);
+  MMIOINFO info;
+  info.storage = std::make_unique<MemoryStorage>(&data);
+  HMMIO h = mmioOpenA(nullptr, &info, MMIO_READ);
+  ASSERT_NE(h, nullptr);
+  uint8_t* bytes = nullptr;
+  mmioSeek(h, 99000, SEEK_FROM_START);
+  EXPECT_EQ(mmioView(h, int64_t{1} << 40, &bytes), 1000);
+  EXPECT_EQ(mmioView(h, 10, &bytes), 0);
+  EXPECT_EQ(mmioClose(h, 0), MMSYSERR_NOERROR);
+
+  std::vector<uint8_t> written;
+  HMMIO out = OpenMemory(&written);
+  ASSERT_EQ(mmioWrite(out, "abc", 3), 3);
+  mmioSeek(out, 0, SEEK_FROM_START);
+  int error = 0;
+  EXPECT_EQ(mmioView(out, 3, &bytes, &error), -1);
+  EXPECT_EQ(error, EINVAL);
+  EXPECT_EQ(mmioClose(out, 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(written, Bytes({'a', 'b', 'c'}));
+}
+
+// Lasting bytes are gathered with the bytes written around them; what a
+// writer does meanwhile (patches of headers, of lasting bytes, looks back, a
+// file past a few megabytes) leaves the file as plain writes would.
+TEST(Mmio, GatheredLastingBytesLeaveTheFileAsPlainWritesWould) {
+  const std::string name = (fixture::FreshTestFolder("mmio") / "gathered.bin").string();
+  std::vector<uint8_t> lasting(300000);
+  for (size_t i = 0; i < lasting.size(); ++i) lasting[i] = static_cast<uint8_t>(i % 253 + 1);
+  std::vector<uint8_t> expected;
+  HMMIO out = mmioOpenA(name.c_str(), nullptr, MMIO_CREATE | MMIO_READWRITE);
+  HMMIO model = OpenMemory(&expected);
+  ASSERT_NE(out, nullptr);
+  const auto both = [&](const auto& step) {
+    step(out, true);
+    step(model, false);
+  };
+  const auto write = [](HMMIO h, bool gathered, const uint8_t* bytes, int64_t count) {
+    const int64_t n = gathered ? mmioWriteLasting(h, bytes, count) : mmioWrite(h, bytes, count);
+    ASSERT_EQ(n, count);
+  };
+  for (int frame = 0; frame < 40; ++frame) {
+    const int64_t size = 4096 + (frame % 12) * 23000;
+    both([&](HMMIO h, bool gathered) {
+      MMCKINFO ck;
+      ck.ckid = FourCC("00dc");
+      ASSERT_EQ(mmioCreateChunk(h, &ck, 0), MMSYSERR_NOERROR);
+      write(h, gathered, lasting.data() + frame, size);
+      write(h, false, lasting.data(), 3);  // a few bytes copied after
+      write(h, gathered, lasting.data() + 7, 5000);
+      if (frame % 5 == 2) {
+        ASSERT_EQ(mmioFlush(h), MMSYSERR_NOERROR);  // as the input's hook does
+      }
+      ASSERT_EQ(mmioAscend(h, &ck, 0), MMSYSERR_NOERROR);             // patches the header
+    });
+    if (frame == 4) {
+      // A patch inside lasting bytes, and a look back at written bytes.
+      both([&](HMMIO h, bool) {
+        mmioSeek(h, 20, SEEK_FROM_START);
+        ASSERT_EQ(mmioWrite(h, "PATCH", 5), 5);
+        mmioSeek(h, 0, SEEK_FROM_END);
+        uint8_t seen[8];
+        ASSERT_EQ(mmioPeek(h, 16, seen, sizeof seen), 8);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(seen) + 4, 4), "PATC");
+      });
+    }
+  }
+  EXPECT_EQ(mmioStoredSize(out), mmioSize(model));
+  ASSERT_EQ(mmioClose(out, 0), MMSYSERR_NOERROR);
+  ASSERT_EQ(mmioClose(model, 0), MMSYSERR_NOERROR);
+  std::ifstream in(name, std::ios::binary);
+  const std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+  EXPECT_GT(written.size(), size_t{4} << 20);
+  EXPECT_TRUE(written == expected);
 }
 
 }  // namespace
