@@ -466,19 +466,24 @@ struct MmioHandle {
     return false;
   }
 
+  // Writes a small patch of bytes already written out (a chunk's size)
+  // where it goes, leaving the window and the gathered pieces alone: the
+  // bytes written, or -1.
+  int64_t WritePatch(const uint8_t* in, int64_t count, int& error) {
+    const int64_t written = storage->WriteAt(position, in, static_cast<size_t>(count));
+    if (written < 0) {
+      error = static_cast<int>(-written);
+      return -1;
+    }
+    position += count;
+    return count;
+  }
+
   int64_t Write(const uint8_t* in, int64_t count, int& error) {
     if (Gathering()) {
       if (WriteWhileGathering(in, count)) return count;
-      // A small patch of what went out before the gathered pieces does not
-      // end them.
       if (count <= kLargestPatch && position + count <= gatheredStart) {
-        const int64_t written = storage->WriteAt(position, in, static_cast<size_t>(count));
-        if (written < 0) {
-          error = static_cast<int>(-written);
-          return -1;
-        }
-        position += count;
-        return count;
+        return WritePatch(in, count, error);
       }
       if (const int failure = WriteGathered(); failure != 0) {
         error = failure;
@@ -508,17 +513,9 @@ struct MmioHandle {
         size = std::max(size, position);
         continue;
       }
-      // A small patch of bytes already written out (a chunk's size) is
-      // written where it goes, and the window stays where the writing goes
-      // on.
       if (count <= kLargestPatch && position + count <= bufferStart) {
-        const int64_t written = storage->WriteAt(position, in, static_cast<size_t>(count));
-        if (written < 0) {
-          error = static_cast<int>(-written);
-          return -1;
-        }
-        position += count;
-        return total + count;
+        const int64_t patched = WritePatch(in, count, error);
+        return patched < 0 ? -1 : total + patched;
       }
       error = Restart(position);
       if (error != 0) return -1;
