@@ -257,8 +257,8 @@ struct MmioHandle {
     const int64_t windowEnd = bufferStart + static_cast<int64_t>(bufferLength);
     const bool onward = at >= bufferStart && at <= windowEnd;
     nextBlock = onward ? std::min(nextBlock * 2, kLargestBlock) : kFirstBlock;
-    const uint8_t* kept = buffer.get() + (at - bufferStart);
     const size_t keptCount = onward ? static_cast<size_t>(windowEnd - at) : 0;
+    const uint8_t* kept = keptCount != 0 ? buffer.get() + (at - bufferStart) : nullptr;
     const size_t room = std::max(want, nextBlock);
     // Blocks are made at their full size at once: only the pages that reads
     // fill are ever touched, and a block made anew costs a fault per page.
@@ -285,7 +285,7 @@ struct MmioHandle {
     bufferStart = at;
     bufferLength = keptCount;
     const size_t end = std::min(room, bufferSize);
-    while (bufferLength < want || bufferLength < end) {
+    while (bufferLength < end) {
       const int64_t n = storage->ReadAt(at + static_cast<int64_t>(bufferLength),
                                         buffer.get() + bufferLength, end - bufferLength);
       if (n < 0) return static_cast<int>(-n);

@@ -127,7 +127,8 @@ int64_t mmioPeek(HMMIO handle, int64_t offset, void* destination, size_t count,
 // the handle's buffer, without a copy, and moves the position past them:
 // *bytes points at them. Returns how many there are (fewer only where the
 // file ends, never more than it had when opened), or -1 with the reason in
-// *error; a handle with bytes still to write refuses with EINVAL.
+// *error; a handle with bytes still to write refuses with EINVAL. A view
+// lies in one block, which grows to hold it: the caller bounds `count`.
 //
 // The caller may read and change the bytes of a view. The handle reads on
 // into a second block once its block shows a view, and reads over a block
