@@ -454,7 +454,7 @@ TEST(Mmio, GatheredLastingBytesLeaveTheFileAsPlainWritesWould) {
       if (frame % 5 == 2) {
         ASSERT_EQ(mmioFlush(h), MMSYSERR_NOERROR);  // as the input's hook does
       }
-      ASSERT_EQ(mmioAscend(h, &ck, 0), MMSYSERR_NOERROR);             // patches the header
+      ASSERT_EQ(mmioAscend(h, &ck, 0), MMSYSERR_NOERROR);  // patches the header
     });
     if (frame == 4) {
       // A patch inside lasting bytes, and a look back at written bytes.
