@@ -47,10 +47,12 @@ echo "Clip: $frames frames of 720x480 with audio, ${size_mb} MB ($big)"
 echo "Load when the timing starts (/proc/loadavg): $(cat /proc/loadavg)"
 echo
 
-read -r t_map t_ffprobe t_check <<<"$(measure \
+# Reading the clip once and nothing more: the least that any job reading every byte costs.
+read -r t_map t_ffprobe t_check t_read <<<"$(measure \
   "$cli map '$big' '$work/map.txt'" \
   "ffprobe -v error -show_packets '$big' > /dev/null" \
-  "$cli check '$big'")"
+  "$cli check '$big'" \
+  "dd if='$big' of=/dev/null bs=1M status=none")"
 read -r t_conv t_cp t_ffmpeg <<<"$(measure \
   "$cli convert --yes 0 '$big' '$work/out.avi'" \
   "cp '$big' '$work/copy.avi'" \
@@ -141,6 +143,7 @@ row "clipmill-cli convert 0, small frames" "$t_small" "- / $m_small" cp "$t_smal
 row "cp, small frames" "$t_small_cp" "-"
 row "ffmpeg -c copy, small frames" "$t_small_ffmpeg" "-"
 row "clipmill-cli check" "$t_check" "-" map "$t_map" "ffprobe -show_packets" "$t_ffprobe"
+row "reading the clip once (dd bs=1M)" "$t_read" "-" "ffprobe -show_packets" "$t_ffprobe"
 row "clipmill-cli repair, sizes never patched" "$t_rep_zero" "- / $m_rep_zero" cp "$t_rep_zero_cp" \
   "ffmpeg -c copy" "$t_rep_zero_ffmpeg"
 row "clipmill-cli repair, 64 KiB lost" "$t_rep_block" "-" cp "$t_rep_block_cp" \
