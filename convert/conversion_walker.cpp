@@ -302,7 +302,7 @@ SegmentWriter& ConversionWalker::ImageWriter() {
 int ConversionWalker::BeginSegments(ChunkBuffer& buffer) {
   ++imageCount_;
   // Room for the codes, lengths and comments the rebuild stores; payloads
-  // are referred to where they lie in the frame buffer.
+  // are referred to where they lie in the frame (in the input's block).
   ImageWriter().Prepare(kFrameSlack);
   inFirstImage_ = true;
   commentDone_ = false;

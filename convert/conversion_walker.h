@@ -126,7 +126,7 @@ class ConversionWalker : public riff::RiffWalker, public JpegSegmentWalker {
   int64_t firstFormData_ = -1;
   int64_t firstMovieData_ = -1;
   SegmentWriter imageWriters_[2];
-  ChunkBuffer frameBuffers_[2];  // the frames whose bytes the image writers refer to
+  ChunkBuffer frameBuffers_[2];  // the frames (views of the input) the image writers refer to
   ChunkBuffer chunkBuffer_;
   ImageSpan leadSpan_;
   ImageSpan firstSpan_;
