@@ -210,9 +210,7 @@ int ConversionWalker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, rif
     if (frame.ViewChunk(file, chunk.cksize) || frame.Length() != 0) {
       if (InMovieList()) NoteFrameBytes(frame.Data(), frame.Length());
       if (fieldMode_ == FieldMode::kKeep) {
-        writer_.WriteChunk(
-            chunk, frame.Data(), frame.Length(),
-            frame.IsView() ? riff::RiffWriter::Bytes::kLasting : riff::RiffWriter::Bytes::kCopied);
+        writer_.WriteChunk(chunk, frame.Data(), frame.Length(), riff::RiffWriter::Bytes::kLasting);
       } else {
         RebuildFrame(chunk, frame);
       }
@@ -276,11 +274,12 @@ void ConversionWalker::RebuildFrame(const ChunkRecord& chunk, ChunkBuffer& frame
 
 void ConversionWalker::WriteImage(const ImageSpan& span, bool withBoardFill) {
   if (span.length <= 0 || span.writer == nullptr) return;
-  // Payloads that lie in the input's buffer go out from there; the rest is
-  // copied.
+  // The payloads referred to lie in the frames' views of the input's blocks,
+  // which the input keeps until the writer has written them (the hook set in
+  // Begin): they go out from there; the rest is copied.
   span.writer->CopyOut(static_cast<size_t>(span.offset), static_cast<size_t>(span.length),
-                       [this, &span](const uint8_t* bytes, size_t count, bool referred) {
-                         if (referred && span.lasting) {
+                       [this](const uint8_t* bytes, size_t count, bool referred) {
+                         if (referred) {
                            writer_.WriteLastingBytes(bytes, count);
                          } else {
                            writer_.WriteBytes(bytes, count);
@@ -344,7 +343,7 @@ int ConversionWalker::OnSegment(const JpegMarker& marker, ChunkBuffer& buffer) {
 
   if (marker.code == JpegMarker::kSoi) {
     commentDone_ = false;
-    (inFirstImage_ ? firstSpan_ : secondSpan_) = ImageSpan{outPos, 0, &writer, buffer.IsView()};
+    (inFirstImage_ ? firstSpan_ : secondSpan_) = ImageSpan{outPos, 0, &writer};
     if (!inFirstImage_) secondImageSeen_ = true;
   } else if (marker.code == JpegMarker::kEoi) {
     ImageSpan& span = inFirstImage_ ? firstSpan_ : secondSpan_;

@@ -85,8 +85,6 @@ class ConversionWalker : public riff::RiffWalker, public JpegSegmentWalker {
     int64_t offset = -1;
     int64_t length = 0;
     SegmentWriter* writer = nullptr;
-    bool lasting =
-        false;  // its payloads lie in the input's buffer, which keeps them for the writes
   };
 
   SegmentWriter& ImageWriter();

@@ -35,7 +35,8 @@ constexpr int64_t kDirectTransfer = 16 * 1024;
 constexpr int64_t kSmallestLasting = 4096;
 constexpr int64_t kGatheredBytes = int64_t{4} << 20;
 constexpr size_t kMostGathered = 1024;
-// Writes up to this size behind the buffer's window are queued as patches.
+// Writes up to this size behind the buffer's window or the gathered pieces
+// are written in place at once, as patches.
 constexpr int64_t kLargestPatch = 4096;
 constexpr int64_t kWriteBackStretch = int64_t{8} << 20;
 
