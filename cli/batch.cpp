@@ -125,6 +125,7 @@ FileResult BatchRunner::RunOne(size_t index) {
   FileProgress progress(&progress_, index);
   convert::ConversionJob job(&host, &progress);
   if (request_.keepExisting) job.KeepExistingOutput();
+  if (request_.headers != nullptr) job.UseHeaders(request_.headers);
   convert::JobResult result = request_.inPlace ? job.ExecuteInPlace(input, request_.mode)
                                                : job.Execute(input, output, request_.mode);
   if (result.outcome == convert::JobOutcome::kKeptExisting) {

@@ -21,6 +21,10 @@
 #include <string>
 #include <vector>
 
+namespace convert {
+class ReferenceHeaders;
+}
+
 namespace cli {
 
 struct BatchRequest {
@@ -41,6 +45,8 @@ struct BatchRequest {
   bool quiet = false;               // --quiet: no progress, no line for a file done in full
   bool verbose = false;             // --verbose: a line for a file named alone done in full
   bool keepExisting = false;        // --no-clobber, --skip-existing
+  // repair --like: every input is read behind these headers (outlive the batch).
+  const convert::ReferenceHeaders* headers = nullptr;
 };
 
 // The number of processors, at least 1.

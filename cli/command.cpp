@@ -109,6 +109,9 @@ std::string TakeOptions(std::vector<std::string>* args, Options* options) {
     } else if (std::optional<std::string> dir; TakeValueOption(*args, &i, "--output-dir", &dir)) {
       if (!dir || dir->empty()) return "--output-dir needs a folder";
       options->outputDir = dir;
+    } else if (std::optional<std::string> like; TakeValueOption(*args, &i, "--like", &like)) {
+      if (!like || like->empty()) return "--like needs a reference clip";
+      options->like = like;
     } else if (std::optional<std::string> jobs; TakeValueOption(*args, &i, "--jobs", &jobs)) {
       const std::string text = jobs.value_or("");
       const bool digits = !text.empty() && text.size() <= 3 &&
@@ -148,6 +151,10 @@ std::optional<int> StartCommand(std::vector<std::string>* args, const std::strin
   }
   const std::string bad = TakeOptions(args, options);
   if (!bad.empty()) return UsageError(bad, command);
+  if (options->like && command != "repair") {
+    return UsageError("--like belongs to repair: the headers a damaged clip is read behind",
+                      command);
+  }
   return std::nullopt;
 }
 

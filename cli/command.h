@@ -47,11 +47,12 @@ struct Options {
   int languageBase = 0;        // --lang, else the locale's
   bool inPlace = false;
   std::optional<std::string> outputDir;
-  unsigned jobs = 0;          // --jobs; 0: one per processor
-  bool json = false;          // --json: results as JSON Lines on standard output
-  bool quiet = false;         // -q, --quiet: only errors and results
-  bool verbose = false;       // -v, --verbose: details
-  bool keepExisting = false;  // --no-clobber, --skip-existing: an existing output is skipped
+  unsigned jobs = 0;                // --jobs; 0: one per processor
+  bool json = false;                // --json: results as JSON Lines on standard output
+  bool quiet = false;               // -q, --quiet: only errors and results
+  bool verbose = false;             // -v, --verbose: details
+  bool keepExisting = false;        // --no-clobber, --skip-existing: an existing output is skipped
+  std::optional<std::string> like;  // --like REFERENCE (repair): headers for clips that lost theirs
 };
 
 // Each running conversion holds a few MiB of buffers.

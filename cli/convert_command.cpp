@@ -9,6 +9,8 @@
 #include "cli/command.h"
 #include "cli/commands.h"
 #include "convert/conversion_mode.h"
+#include "convert/reference_headers.h"
+#include "texts/job_texts.h"
 #include "texts/string_table.h"
 
 namespace cli {
@@ -17,7 +19,8 @@ namespace {
 // Runs `mode` on `names` (INPUT OUTPUT, --in-place INPUT..., --output-dir DIR
 // INPUT...): convert and repair alike; `command` names it.
 int RunConversion(const convert::ModeInfo& mode, std::vector<std::string> names,
-                  const Options& options, const std::string& command) {
+                  const Options& options, const std::string& command,
+                  const convert::ReferenceHeaders* headers = nullptr) {
   if (options.inPlace && options.outputDir) {
     return UsageError("--in-place and --output-dir exclude each other", command);
   }
@@ -40,6 +43,7 @@ int RunConversion(const convert::ModeInfo& mode, std::vector<std::string> names,
   request.jobs = options.jobs;
   request.languageBase = options.languageBase;
   request.answer = options.answer;
+  request.headers = headers;
   if (options.outputDir || options.inPlace) {
     if (names.empty()) {
       return UsageError(
@@ -86,7 +90,15 @@ int RunRepair(std::vector<std::string> args) {
   if (const std::optional<int> done = StartCommand(&args, "repair", texts::kHelpRepair, &options)) {
     return *done;
   }
-  return RunConversion(convert::kRepairMode, args, options, "repair");
+  if (!options.like) return RunConversion(convert::kRepairMode, args, options, "repair");
+  // Read once, before any file: a reference that cannot lend its headers
+  // stops the command.
+  convert::ReferenceHeaders headers;
+  if (!headers.Load(*options.like)) {
+    return Fail(
+        texts::ReferenceUnusableLine(*options.like, headers.openError(), options.languageBase));
+  }
+  return RunConversion(convert::kRepairMode, args, options, "repair", &headers);
 }
 
 }  // namespace cli

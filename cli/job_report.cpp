@@ -47,6 +47,8 @@ const char* FailureCode(convert::JobFailure failure) {
       return "input-refused";
     case JobFailure::kNoFrames:
       return "no-frames";
+    case JobFailure::kReferenceMismatch:
+      return "reference-mismatch";
   }
   return "failed";
 }
@@ -142,6 +144,7 @@ JsonObject FileJson(const std::string& command, int mode, const std::string& inp
         .Number("skipped_bytes", recovery.skippedBytes)
         .Number("sizes_repaired", recovery.sizesRepaired)
         .Number("damaged_frames", recovery.damagedFrames);
+    if (recovery.headersReplaced >= 0) account.Number("headers_replaced", recovery.headersReplaced);
     json.Raw("recovery", account.Text());
   }
   json.String("message", report.message);

@@ -143,6 +143,9 @@ void ConversionJob::Run(const std::string& input, const std::string& output, con
     if (classifier.Classify(input) == 0) return Refuse(JobFailure::kNotReadable);
     return RunMap(input, output);
   }
+  if (headers_ != nullptr && mode.number() == kRepairMode.number()) {
+    return RunWithHeaders(input, output, mode, inPlace);
+  }
   int allowed = 0;
   switch (mode.inputCheck) {
     case InputCheck::kBoardFlavour:
@@ -200,8 +203,22 @@ int ConversionJob::CheckInput(const std::string& input, bool writesBoardFlavour)
   return 1;
 }
 
+void ConversionJob::RunWithHeaders(const std::string& input, const std::string& output,
+                                   const ModeInfo& mode, bool inPlace) {
+  SplicedInput spliced = headers_->Splice(input);
+  if (!spliced.storage) {
+    if (spliced.openError != 0) return Fail(JobFailure::kCannotOpenInput, spliced.openError);
+    if (spliced.difference.kind == ReferenceDifference::kNoMovieData) {
+      return Fail(JobFailure::kNoFrames, 0);
+    }
+    result_.difference = spliced.difference;
+    return Refuse(JobFailure::kReferenceMismatch);
+  }
+  RunConversion(input, output, mode, inPlace, &spliced);
+}
+
 void ConversionJob::RunConversion(const std::string& input, const std::string& output,
-                                  const ModeInfo& mode, bool inPlace) {
+                                  const ModeInfo& mode, bool inPlace, SplicedInput* spliced) {
   // In place, the input is replaced only as the conversion read it.
   const std::optional<FileState> inputBefore =
       inPlace ? StateOf(input) : std::optional<FileState>();
@@ -211,7 +228,10 @@ void ConversionJob::RunConversion(const std::string& input, const std::string& o
   host_->SetWaitCursor(true);
   ConversionWalker walker(progress_);
   walker.SetOutputHints({.replaces = out.Replaces()});
-  const bool walked = walker.Run(input, mode.fieldMode, mode.flavourName, out.temporaryName());
+  const bool walked =
+      spliced != nullptr ? walker.Run(std::move(spliced->storage), mode.fieldMode, mode.flavourName,
+                                      out.temporaryName())
+                         : walker.Run(input, mode.fieldMode, mode.flavourName, out.temporaryName());
   host_->SetWaitCursor(false);
 
   if (walker.status() == riff::RiffWalker::kStatusCannotCreateOutput) {
@@ -234,6 +254,15 @@ void ConversionJob::RunConversion(const std::string& input, const std::string& o
   }
   if (!out.Commit()) return CommitFailed(out);
   Written(walker);
+  if (spliced != nullptr) {
+    // Whatever else it holds, a file whose headers were lent was damaged.
+    result_.outcome = JobOutcome::kRecovered;
+    result_.recovery = walker.recovery();
+    ReferenceHeaders::ToDamagedFile(*spliced, &result_.recovery);
+    if (result_.inputEnd > 0) {
+      result_.inputEnd += spliced->dataStart - spliced->headersSize;
+    }
+  }
 }
 
 void ConversionJob::CommitFailed(const platform::OutputFile& out) {

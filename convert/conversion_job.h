@@ -20,6 +20,7 @@
 
 #include "convert/conversion_mode.h"
 #include "convert/job_messages.h"
+#include "convert/reference_headers.h"
 #include "riff/riff_walker.h"
 #include "riff/walk_progress.h"
 
@@ -77,17 +78,20 @@ enum class JobFailure {
   kInputChanged,         // failed: the input changed while it was converted in place
   kInputRefused,         // failed: the input holds what no real file does (a huge frame)
   kNoFrames,             // failed: the input holds no frame (cut inside its headers)
+  kReferenceMismatch,    // refused: the input's movie data does not fit the headers lent
+                         // to it (JobResult::difference says how); nothing was written
 };
 
 // Everything a front end needs to report one run.
 struct JobResult {
   JobOutcome outcome = JobOutcome::kRefused;
   JobFailure failure = JobFailure::kNone;
-  int error = 0;                // the system's reason (an errno value or platform's own), or 0
-  std::string text;             // kInputRefused: what the input holds, in the walker's words
-  int64_t inputEnd = 0;         // kInputEndedEarly: the offset at which the input ended; 0 when
-                                // a damaged input (kRecovered) did not end early
-  riff::WalkRecovery recovery;  // kRecovered: what was skipped, repaired and kept
+  int error = 0;                   // the system's reason (an errno value or platform's own), or 0
+  std::string text;                // kInputRefused: what the input holds, in the walker's words
+  int64_t inputEnd = 0;            // kInputEndedEarly: the offset at which the input ended; 0 when
+                                   // a damaged input (kRecovered) did not end early
+  riff::WalkRecovery recovery;     // kRecovered: what was skipped, repaired and kept
+  ReferenceDifference difference;  // kReferenceMismatch: what did not fit
 
   // The output is in place (kDone, kInputEndedEarly or kRecovered).
   bool written() const {
@@ -118,6 +122,9 @@ class ConversionJob {
   // for, and one that another program creates during the run is not
   // replaced by it. Streams and descriptors are written as ever.
   void KeepExistingOutput() { keepExisting_ = true; }
+  // From now on the repair reads its input behind `headers` (a clip whose
+  // own headers are lost), which must outlive the job.
+  void UseHeaders(const ReferenceHeaders* headers) { headers_ = headers; }
 
   // 1 when a board-flavour mode (0, 1) may go on, else 0.
   int CheckBoardInput(const std::string& input);
@@ -128,7 +135,10 @@ class ConversionJob {
   void Run(const std::string& input, const std::string& output, const ModeInfo& mode, bool inPlace);
   int CheckInput(const std::string& input, bool writesBoardFlavour);
   void RunConversion(const std::string& input, const std::string& output, const ModeInfo& mode,
-                     bool inPlace);
+                     bool inPlace, SplicedInput* spliced = nullptr);
+  // RunConversion of `input` behind the lent headers.
+  void RunWithHeaders(const std::string& input, const std::string& output, const ModeInfo& mode,
+                      bool inPlace);
   void RunMap(const std::string& input, const std::string& output);
   std::string Message(int id, const std::string& name);
   void Refuse(JobFailure failure);
@@ -140,6 +150,7 @@ class ConversionJob {
   void Written(const riff::RiffWalker& walker);
 
   bool keepExisting_ = false;
+  const ReferenceHeaders* headers_ = nullptr;
   JobHost* host_;
   riff::WalkProgress* progress_;
   JobResult result_;

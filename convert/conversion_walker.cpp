@@ -47,10 +47,11 @@ bool ConversionWalker::Run(const std::string& input, FieldMode fieldMode,
 }
 
 bool ConversionWalker::Run(std::unique_ptr<platform::MmioStorage> input, FieldMode fieldMode,
-                           const std::string& flavourName) {
+                           const std::string& flavourName, const std::string& output) {
   fieldMode_ = fieldMode;
   flavourName_ = flavourName;
   flavourName_.resize(kFlavourNameSize, ' ');
+  outputName_ = output;
   riff::RiffFile file;
   if (!file.Open(std::move(input), riff::OpenMode::kRead)) {
     set_status(kStatusFileError);
@@ -82,9 +83,13 @@ riff::RiffWriter::FormLayout ConversionWalker::PlanLayout(riff::RiffFile& file) 
   file.Seek(0, platform::SEEK_FROM_START);
   int forms = 0;
   int64_t frames = 0;
+  // A first form whose size was never written (0) may hide later forms that
+  // the walk meets inside it: they are joined as if they had been seen.
+  bool unknownEnd = false;
   ChunkRecord top;
   while (file.Descend(&top) && top.IsRiff()) {
     if (++forms == 1) {
+      unknownEnd = top.cksize < 4;
       ChunkRecord child;
       while (file.Position() + ChunkRecord::kHeaderSize <= top.PaddedEnd() &&
              file.Descend(&child)) {
@@ -116,7 +121,7 @@ riff::RiffWriter::FormLayout ConversionWalker::PlanLayout(riff::RiffFile& file) 
   // What the output can grow by: each frame may gain a 512-byte filler, its
   // pads and a comment, and the indexes are rebuilt.
   const int64_t estimate = file.Size() + frames * (kGrowthPerFrame + 16) + (int64_t{1} << 20);
-  layout.joinForms = forms > 1 || estimate > largestSingleForm_;
+  layout.joinForms = forms > 1 || unknownEnd || estimate > largestSingleForm_;
   if (estimate > largestSingleForm_) layout.formSize = formSize_;
   return layout;
 }

@@ -44,10 +44,11 @@ class ConversionWalker : public riff::RiffWalker, public JpegSegmentWalker {
   // output is then finished as a valid, shorter file).
   bool Run(const std::string& input, FieldMode fieldMode, const std::string& flavourName,
            const std::string& output);
-  // The same with the input in `input` in place of a file (tests, fuzzing);
-  // the output goes where SetOutputStorage says.
+  // The same with the input in `input` in place of a file (a damaged clip
+  // behind borrowed headers; tests, fuzzing); the output goes to `output`, or
+  // where SetOutputStorage says when that is empty.
   bool Run(std::unique_ptr<platform::MmioStorage> input, FieldMode fieldMode,
-           const std::string& flavourName);
+           const std::string& flavourName, const std::string& output = "");
   // How the output file is written (see RiffWriter::Hints).
   void SetOutputHints(riff::RiffWriter::Hints hints) { outputHints_ = hints; }
   // Writes the output to `storage` in place of a file (tests).

@@ -54,6 +54,10 @@ struct WalkRecovery {
   // The file ended inside a list (cut off); its counts then claim more than
   // it holds, which is no further damage.
   bool endedEarly = false;
+  // Bytes at the start of the file, up to its first movie chunk, in whose
+  // place the headers of a healthy clip of the same kind were read (its own
+  // were lost); -1 when the file's own headers were read.
+  int64_t headersReplaced = -1;
 
   // The headers' frame total disagrees with the frames found.
   bool CountsWrong() const {
@@ -66,7 +70,8 @@ struct WalkRecovery {
   // Anything was skipped or rebuilt beyond the end of a file cut short: the
   // input is damaged.
   bool Damaged() const {
-    return StructureDamaged() || damagedFrames > 0 || (CountsWrong() && !endedEarly);
+    return StructureDamaged() || damagedFrames > 0 || headersReplaced >= 0 ||
+           (CountsWrong() && !endedEarly);
   }
   // The larger of the frames found and the frames claimed.
   int64_t FramesExpected() const {

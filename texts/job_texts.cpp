@@ -35,6 +35,7 @@ constexpr FailureWords kFailureWords[] = {
     {JobFailure::kInputChanged, kInputChanged, false, kLineInputChanged, true},
     {JobFailure::kInputRefused, kInputRefused, false, kLineInputRefused, true},
     {JobFailure::kNoFrames, kNoFramesBox, false, kLineNoFrames, true},
+    {JobFailure::kReferenceMismatch, kReferenceMismatchBox, false, kLineReferenceMismatch, true},
 };
 
 // Skipped stretches named one by one before the rest are counted.
@@ -162,6 +163,9 @@ std::string RecoveryText(const riff::WalkRecovery& recovery, int64_t endedAt, bo
     part(
         FillNumbers(wrote ? kCountsRebuilt : kCountsWrong, languageBase, {recovery.framesClaimed}));
   }
+  if (recovery.headersReplaced >= 0) {
+    part(FillNumbers(kHeadersLent, languageBase, {recovery.headersReplaced}));
+  }
   if (endedAt > 0) part(FillNumbers(kEndsEarlyAt, languageBase, {endedAt}));
   return text;
 }
@@ -199,9 +203,41 @@ std::string JobFailureLine(const convert::JobResult& result, const std::string& 
   if (result.failure == JobFailure::kUnusableDestination && result.error == EISDIR) {
     id = kLineOutputIsFolder;
   }
-  const std::string reason =
-      result.error != 0 ? ReasonText(result.error, languageBase) : result.text;
+  const std::string reason = result.error != 0 ? ReasonText(result.error, languageBase)
+                             : result.failure == JobFailure::kReferenceMismatch
+                                 ? ReferenceDifferenceText(result.difference, languageBase)
+                                 : result.text;
   return FillLine(id, languageBase, Quoted(words->namesInput ? input : output), reason);
+}
+
+std::string ReferenceDifferenceText(const convert::ReferenceDifference& difference,
+                                    int languageBase) {
+  using convert::ReferenceDifference;
+  const ReferenceDifference& d = difference;
+  switch (d.kind) {
+    case ReferenceDifference::kPictureSize:
+      return FillNumbers(kDifferencePictureSize, languageBase,
+                         {d.theirs, d.theirs2, d.ours, d.ours2});
+    case ReferenceDifference::kPicturesPerFrame:
+      return FillNumbers(kDifferencePicturesPerFrame, languageBase, {d.theirs, d.ours});
+    case ReferenceDifference::kUndeclaredStream:
+      return FillNumbers(kDifferenceUndeclaredStream, languageBase, {d.theirs, d.ours});
+    case ReferenceDifference::kStreamKind:
+      return FillNumbers(kDifferenceStreamKind, languageBase, {d.theirs});
+    case ReferenceDifference::kSoundBlocks:
+      return FillNumbers(kDifferenceSoundBlocks, languageBase, {d.theirs, d.ours});
+    case ReferenceDifference::kNone:
+    case ReferenceDifference::kNotAClip:
+    case ReferenceDifference::kNoMovieData:
+      break;
+  }
+  return LoadString(kReferenceNotAClip + languageBase);
+}
+
+std::string ReferenceUnusableLine(const std::string& reference, int error, int languageBase) {
+  return FillLine(
+      kLineReferenceUnusable, languageBase, Quoted(reference),
+      error != 0 ? ReasonText(error, languageBase) : LoadString(kReferenceNotAClip + languageBase));
 }
 
 std::string CannotOpenLine(const std::string& name, int error, int languageBase) {

@@ -48,6 +48,13 @@ std::string OneLine(const std::string& text);
 // `total` bytes, both in MB, then the time left as minutes and seconds when
 // `secondsLeft` is known (0 or more).
 std::string ProgressFigures(int64_t done, int64_t total, int64_t secondsLeft, int languageBase);
+// The first difference between a damaged clip and the reference clip whose
+// headers it was to be read behind.
+std::string ReferenceDifferenceText(const convert::ReferenceDifference& difference,
+                                    int languageBase);
+// "cannot take the headers of 'REFERENCE': WHY" (`error` an errno value, or
+// 0 for a file that is no clip that can lend its headers).
+std::string ReferenceUnusableLine(const std::string& reference, int error, int languageBase);
 // "cannot open 'NAME': REASON" in the language of `languageBase`.
 std::string CannotOpenLine(const std::string& name, int error, int languageBase);
 

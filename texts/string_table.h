@@ -136,6 +136,17 @@ enum StringId : int {
   kReasonNotSupported = 335,
   kReasonTimedOut = 336,
   kReasonDescriptor = 337,  // the name of an open descriptor (/dev/stdout)
+  // A damaged clip read behind the headers of a reference clip.
+  kLineReferenceMismatch = 340,  // "%s" the file, "%r" the first difference
+  kReferenceMismatchBox = 341,
+  kDifferencePictureSize = 342,     // theirs, the reference's (width, height each)
+  kDifferencePicturesPerFrame = 343,
+  kDifferenceUndeclaredStream = 344,  // stream number, streams declared
+  kDifferenceStreamKind = 345,        // stream number
+  kDifferenceSoundBlocks = 346,       // chunk size, block size
+  kHeadersLent = 347,                 // bytes replaced; a part of the recovery's account
+  kLineReferenceUnusable = 348,       // "%s" the reference, "%r" why
+  kReferenceNotAClip = 349,
   // The desktop program's queue of files: its columns, a file's states, and
   // what the queue did.
   kQueueFileColumn = 400,
