@@ -555,6 +555,20 @@ TEST_F(CliTest, CheckJudgesAndRepairRescuesDamagedCaptures) {
   EXPECT_EQ(Run({"check", "x.avi"}).exitCode, 0);
   EXPECT_FALSE(TemporaryFilesLeft(dir_));
 
+  // Headers lost: read behind those of another clip of the same kind.
+  fixture::Bytes lost = good;
+  const std::string goodText(good.begin(), good.end());
+  std::fill(lost.begin(), lost.begin() + static_cast<std::ptrdiff_t>(goodText.find("movi") + 4), 0);
+  fixture::WriteFile((dir_ / "lost.avi").string(), lost);
+  outcome = Run({"repair", "--like", "good.avi", "lost.avi", "found.avi"});
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+  EXPECT_NE(outcome.err.find("'lost.avi': recovered 12 of 12 frames; the reference clip's headers "
+                             "read in place of its first "),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(FramePayloads(ReadBytes(dir_ / "found.avi")), goodFrames);
+  EXPECT_EQ(Run({"check", "found.avi"}).exitCode, 0);
+
   // A file cut inside its headers holds nothing to keep.
   fixture::WriteFile((dir_ / "cut.avi").string(), fixture::Cut(good, 200));
   outcome = Run({"repair", "cut.avi", "none.avi"});
@@ -609,6 +623,14 @@ TEST_F(CliTest, OptionsAndExitStatuses) {
       {{"map", "--json", "board.avi", "-"}, 2, "takes no --json"},
       {{"convert", "0", "--in-place", "--no-clobber", "board.avi"}, 2, "takes no --no-clobber"},
       {{"classify", "--yes", "board.avi"}, 2, "classify reads"},
+      {{"convert", "--like", "board.avi", "0", "board.avi", "x.avi"},
+       2,
+       "--like belongs to repair"},
+      {{"repair", "board.avi", "x.avi", "--like"}, 2, "--like needs a reference clip"},
+      // A reference that cannot lend its headers stops the command at once.
+      {{"repair", "--like", "notes.txt", "board.avi", "x.avi"},
+       1,
+       "cannot take the headers of 'notes.txt': it is no AVI clip"},
       {{"--lang", "xx", "--help"}, 2, "unknown language 'xx'"},
       // Help and the version.
       {{"--help"}, 0, "  --skip-existing  the same, for batches"},

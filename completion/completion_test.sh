@@ -46,6 +46,8 @@ check 'a.avi b.AVI clips' _clipmill_cli clipmill-cli convert --jobs 2 0 ''
 check 'a.avi b.AVI clips notes.txt saved.reg' _clipmill_cli clipmill-cli convert 0 a.avi ''
 check 'a.avi b.AVI clips' _clipmill_cli clipmill-cli convert 0 --in-place a.avi ''
 check 'clips' _clipmill_cli clipmill-cli map --output-dir ''
+check 'a.avi b.AVI clips' _clipmill_cli clipmill-cli repair --like ''
+check 'a.avi b.AVI clips' _clipmill_cli clipmill-cli repair --like a.avi ''
 check 'ENG FRE GER' _clipmill_cli clipmill-cli info --lang ''
 check '--json' _clipmill_cli clipmill-cli --js
 check '--no --no-clobber' _clipmill_cli clipmill-cli check --no

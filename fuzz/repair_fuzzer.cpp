@@ -1,5 +1,6 @@
 // libFuzzer entry point for the repair and the check: arbitrary bytes are
-// checked, then repaired as clipmill-cli repair does it (through the job,
+// checked, then repaired as clipmill-cli repair does it (and, where they
+// make a reference clip, as repair --like does it behind their own headers) (through the job,
 // into a folder of this process's own), and whatever the repair wrote must be
 // sound by the check's own reading: a chunk tree that walks clean, frame
 // counts that agree with the frames, an index that points at its chunks,
@@ -14,6 +15,7 @@
 #include "convert/clip_checker.h"
 #include "convert/conversion_job.h"
 #include "convert/conversion_mode.h"
+#include "convert/reference_headers.h"
 #include "fuzz/private_folder.h"
 #include "fuzz/quiet_host.h"
 
@@ -40,18 +42,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzz::QuietHost host;
   host.answer = true;
+  // What a repair wrote must check sound, with every frame its walk found.
+  const auto checkRepair = [&](const convert::JobResult& result) {
+    if (!result.written()) return;
+    const convert::ClipCheck check = checker.Check(output.string());
+    const riff::WalkRecovery& kept = result.recovery;
+    const bool damaged = result.outcome == convert::JobOutcome::kRecovered;
+    // Counts are only judged where the headers declare the streams they count.
+    const bool countsWrong = check.recovery.streamsDeclared > 0 && check.recovery.CountsWrong();
+    if (!check.isRiff || check.recovery.StructureDamaged() || countsWrong ||
+        check.indexWrong != 0 || check.endedAt != 0 ||
+        (damaged && check.recovery.framesFound < kept.framesFound)) {
+      std::abort();
+    }
+  };
   convert::ConversionJob job(&host, nullptr);
-  const convert::JobResult result =
-      job.Execute(input.string(), output.string(), convert::kRepairMode.number());
-  if (!result.written()) return 0;
-  const convert::ClipCheck check = checker.Check(output.string());
-  const riff::WalkRecovery& kept = result.recovery;
-  const bool damaged = result.outcome == convert::JobOutcome::kRecovered;
-  // Counts are only judged where the headers declare the streams they count.
-  const bool countsWrong = check.recovery.streamsDeclared > 0 && check.recovery.CountsWrong();
-  if (!check.isRiff || check.recovery.StructureDamaged() || countsWrong || check.indexWrong != 0 ||
-      check.endedAt != 0 || (damaged && check.recovery.framesFound < kept.framesFound)) {
-    std::abort();
+  checkRepair(job.Execute(input.string(), output.string(), convert::kRepairMode.number()));
+
+  // The same bytes as a reference clip, and as a clip read behind its headers.
+  convert::ReferenceHeaders headers;
+  if (headers.Load(input.string())) {
+    fs::remove(output);
+    convert::ConversionJob like(&host, nullptr);
+    like.UseHeaders(&headers);
+    checkRepair(like.Execute(input.string(), output.string(), convert::kRepairMode.number()));
   }
   return 0;
 }

@@ -79,7 +79,7 @@ inline constexpr char kConvertEn[] =
     "2 usage error, 130 cancelled.\n";
 
 inline constexpr char kRepairEn[] =
-    "usage: clipmill-cli repair [--lang ENG|GER|FRE] INPUT OUTPUT\n"
+    "usage: clipmill-cli repair [--lang ENG|GER|FRE] [--like REFERENCE] INPUT OUTPUT\n"
     "       clipmill-cli repair [--lang ENG|GER|FRE] --in-place INPUT...\n"
     "       clipmill-cli repair [OPTIONS] [--jobs N] --output-dir DIR INPUT...\n"
     "\n"
@@ -89,6 +89,12 @@ inline constexpr char kRepairEn[] =
     "flavour; the chunk sizes, the header counts and the index (the OpenDML\n"
     "indexes past 4 GiB) are rebuilt, so that players seek in the output. One\n"
     "line says what was recovered and what was skipped.\n"
+    "\n"
+    "--like REFERENCE reads a clip whose headers are lost (zeroed, overwritten)\n"
+    "behind the headers of REFERENCE, a healthy clip of the same board and\n"
+    "settings: every chunk from the first one found on is kept. A reference whose\n"
+    "streams, picture size, pictures per frame or sound blocks do not fit the\n"
+    "chunks found is refused, and the first difference is named.\n"
     "\n"
     "The output is written as convert writes it: beside OUTPUT under a temporary\n"
     "name and put in place when complete; --in-place replaces INPUT only then.\n"
@@ -238,7 +244,7 @@ inline constexpr char kConvertDe[] =
     "fehlgeschlagen (irgendeine Datei), 2 Aufruffehler, 130 abgebrochen.\n";
 
 inline constexpr char kRepairDe[] =
-    "Aufruf: clipmill-cli repair [--lang ENG|GER|FRE] EINGABE AUSGABE\n"
+    "Aufruf: clipmill-cli repair [--lang ENG|GER|FRE] [--like REFERENZ] EINGABE AUSGABE\n"
     "        clipmill-cli repair [--lang ENG|GER|FRE] --in-place EINGABE...\n"
     "        clipmill-cli repair [OPTIONEN] [--jobs N] --output-dir ORDNER EINGABE...\n"
     "\n"
@@ -249,6 +255,13 @@ inline constexpr char kRepairDe[] =
     "Index (die OpenDML-Indizes jenseits von 4 GiB) werden neu aufgebaut, damit\n"
     "Abspielprogramme in der Ausgabe springen können. Eine Zeile sagt, was gerettet\n"
     "und was übersprungen wurde.\n"
+    "\n"
+    "--like REFERENZ liest einen Clip, dessen Köpfe verloren sind (genullt,\n"
+    "überschrieben), hinter den Köpfen von REFERENZ, einem heilen Clip derselben\n"
+    "Karte mit denselben Einstellungen: jeder Chunk ab dem ersten gefundenen wird\n"
+    "behalten. Eine Referenz, deren Streams, Bildgröße, Bilder je Frame oder\n"
+    "Tonblöcke nicht zu den gefundenen Chunks passen, wird abgelehnt, und der erste\n"
+    "Unterschied wird genannt.\n"
     "\n"
     "Die Ausgabe wird wie bei convert geschrieben: neben AUSGABE unter einem\n"
     "vorläufigen Namen und erst vollständig an ihren Platz gesetzt; --in-place\n"
@@ -397,7 +410,7 @@ inline constexpr char kConvertFr[] =
     "fichier), 2 erreur d'usage, 130 annulé.\n";
 
 inline constexpr char kRepairFr[] =
-    "usage : clipmill-cli repair [--lang ENG|GER|FRE] ENTRÉE SORTIE\n"
+    "usage : clipmill-cli repair [--lang ENG|GER|FRE] [--like RÉFÉRENCE] ENTRÉE SORTIE\n"
     "        clipmill-cli repair [--lang ENG|GER|FRE] --in-place ENTRÉE...\n"
     "        clipmill-cli repair [OPTIONS] [--jobs N] --output-dir DOSSIER ENTRÉE...\n"
     "\n"
@@ -408,6 +421,13 @@ inline constexpr char kRepairFr[] =
     "l'index (les index OpenDML au-delà de 4 Gio) sont reconstruits, pour que les\n"
     "lecteurs puissent se déplacer dans la sortie. Une ligne dit ce qui a été sauvé\n"
     "et ce qui a été sauté.\n"
+    "\n"
+    "--like RÉFÉRENCE lit un clip dont les en-têtes sont perdus (mis à zéro,\n"
+    "écrasés) derrière les en-têtes de RÉFÉRENCE, un clip sain de la même carte et\n"
+    "des mêmes réglages : chaque chunk à partir du premier trouvé est gardé. Une\n"
+    "référence dont les flux, la taille d'image, les images par trame ou les blocs\n"
+    "de son ne vont pas avec les chunks trouvés est refusée, et la première\n"
+    "différence est nommée.\n"
     "\n"
     "La sortie est écrite comme par convert : à côté de SORTIE sous un nom provisoire\n"
     "et mise en place une fois complète ; --in-place ne remplace ENTRÉE qu'alors.\n"
