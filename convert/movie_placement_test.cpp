@@ -199,19 +199,9 @@ TEST(MoviePlacement, OutsideReadersDecodeEveryFrame) {
   fixture::WriteFile(path, output);
   const std::string quoted = fixture::ShellQuoted(path);
 
-  // jpegdec drops a buffer that holds no JPEG image without failing the
-  // pipeline, so the decoded frames are counted, one file each.
-  fs::create_directories(dir / "frames");
-  int exitCode = -1;
-  const std::string errors = fixture::Shell(
-      "gst-launch-1.0 -q filesrc location=" + quoted + " ! avidemux ! jpegdec ! multifilesink " +
-          "location=" + fixture::ShellQuoted((dir / "frames" / "%05d.raw").string()) + " 2>&1",
-      &exitCode);
-  EXPECT_EQ(exitCode, 0) << errors;
-  EXPECT_EQ(errors, "");
-  const auto decoded =
-      std::distance(fs::directory_iterator(dir / "frames"), fs::directory_iterator());
-  EXPECT_EQ(decoded, shape.frames) << "frames GStreamer decoded";
+  const fixture::GstreamerDecoded decoded = fixture::DecodeWithGstreamer(path);
+  EXPECT_EQ(decoded.errors, "");
+  EXPECT_EQ(decoded.frames, shape.frames) << "frames GStreamer decoded";
 
   if (!fixture::HasProgram("ffmpeg") || !fixture::HasProgram("ffprobe")) {
     GTEST_SKIP() << "no ffmpeg";

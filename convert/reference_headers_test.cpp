@@ -155,6 +155,11 @@ TEST_F(ReferenceHeadersTest, RepairsAClipOfAnotherWriter) {
   const JobResult result = Repair(reference, Zeroed(good, 0, firstChunk));
   ASSERT_EQ(result.outcome, JobOutcome::kRecovered) << static_cast<int>(result.failure);
 
+  if (fixture::HasProgram("gst-launch-1.0")) {
+    const fixture::GstreamerDecoded decoded = fixture::DecodeWithGstreamer(Path("out.avi"));
+    EXPECT_EQ(decoded.errors, "");
+    EXPECT_EQ(decoded.frames, static_cast<int>(before.frames.size())) << "frames GStreamer decoded";
+  }
   const std::string count =
       "ffprobe -v error -count_packets -show_entries stream=nb_read_packets -of csv=p=0 ";
   EXPECT_EQ(fixture::Shell(count + fixture::ShellQuoted(Path("out.avi"))),
