@@ -208,7 +208,7 @@ TEST(JobTexts, EveryFailureIsWordedInEveryLanguage) {
           << "no expectation for failure " << static_cast<int>(failure);
       const Expected& f = found->second;
       convert::JobResult result;
-      result.outcome = convert::JobOutcome::kFailed;
+      result.verdict = convert::Verdict::kFailed;
       result.failure = failure;
       result.error = f.error;
       result.text = "a frame of 4 GiB";
