@@ -962,6 +962,7 @@ class ConverterUiTest : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(dialog.queueList()->topLevelItem(0)->text(3), QString("Stopped"));
     QCOMPARE(dialog.queueList()->topLevelItem(1)->text(3), QString("Waiting"));
+    QCOMPARE(dialog.feedbackLine()->text(), QString("0 of 2 files converted"));
     QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
     QVERIFY(dialog.isVisible());
   }

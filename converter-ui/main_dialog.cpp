@@ -648,7 +648,12 @@ void MainDialog::RunQueue() {
         texts::QueueStateText(result, Shown(inputs[i]), Shown(plan.outputs[i]), base));
     item->setText(kStateColumn, state);
     item->setToolTip(kStateColumn, state);
-    if (result.verdict == convert::Verdict::kCancelled || app_->closeRequested()) break;
+    if (result.verdict == convert::Verdict::kCancelled || app_->closeRequested()) {
+      // The files after it are not run: counted among the files, not converted.
+      for (size_t rest = i + 1; rest < inputs.size(); ++rest)
+        tally.Add(convert::Verdict::kCancelled);
+      break;
+    }
   }
   SetConverting(false);
   progressBar_->hide();
