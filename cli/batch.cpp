@@ -19,6 +19,7 @@
 #include "convert/conversion_job.h"
 #include "platform/storage/output_file.h"
 #include "texts/string_table.h"
+#include "texts/verdict_texts.h"
 
 namespace cli {
 namespace {
@@ -30,12 +31,11 @@ const char* ProgressLabel(int mode) {
   return mode == convert::kRepairMode.number() ? "Repairing" : "Converting";
 }
 
-struct FileResult {
-  bool finished = false;   // the output is in place
-  bool converted = false;  // ... and holds all of the input (or was there already)
-  bool cancelled = false;
-  bool skipped = false;  // its output existed and was left alone
-};
+texts::JobKind KindOf(const BatchRequest& request) {
+  if (request.mapCommand) return texts::JobKind::kMap;
+  return request.mode == convert::kRepairMode.number() ? texts::JobKind::kRepair
+                                                       : texts::JobKind::kConvert;
+}
 
 class BatchRunner {
  public:
@@ -43,9 +43,9 @@ class BatchRunner {
               std::vector<uint64_t> sizes)
       : request_(request),
         outputs_(std::move(outputs)),
-        style_{request.mapCommand, Single(request), request.inPlace, request.languageBase},
+        style_{KindOf(request), Single(request), request.inPlace, request.languageBase},
         progress_(ProgressLabel(request.mode), std::move(sizes), !style_.single, !request.quiet),
-        results_(request.inputs.size()) {}
+        results_(request.inputs.size(), convert::Verdict::kCancelled) {}
 
   // A file named alone is reported as one, not as a batch.
   static bool Single(const BatchRequest& request) {
@@ -58,14 +58,15 @@ class BatchRunner {
   // Prints the report of file `index` as the options ask, and counts it.
   void Report(size_t index, const convert::JobResult& result, const FileReport& report);
   void Work();
-  FileResult RunOne(size_t index);
+  convert::Verdict RunOne(size_t index);
   int Summarize();
 
   const BatchRequest& request_;
   const std::vector<std::string> outputs_;
   const ReportStyle style_;
   BatchProgress progress_;
-  std::vector<FileResult> results_;  // each written by the thread that ran the file
+  // Each written by the thread that ran the file; a file not run is cancelled.
+  std::vector<convert::Verdict> results_;
   std::atomic<size_t> next_{0};
   std::mutex mutex_;
   std::condition_variable allDone_;
@@ -111,14 +112,14 @@ void BatchRunner::Report(size_t index, const convert::JobResult& result, const F
     PrintJsonLine(FileJson(request_.command, request_.mode, input, output, result, report));
   }
   // The line says it already, in JSON; quiet keeps only what went wrong.
-  const bool fine = report.complete;
+  const bool fine = convert::Whole(result.verdict);
   const bool say = !request_.json && !(request_.quiet && fine);
   std::string line = say ? report.line : "";
   if (say && line.empty() && request_.verbose) line = report.message;
   progress_.FileFinished(index, line);
 }
 
-FileResult BatchRunner::RunOne(size_t index) {
+convert::Verdict BatchRunner::RunOne(size_t index) {
   const std::string& input = request_.inputs[index];
   const std::string& output = outputs_[index];
   CliJobHost host(request_.languageBase, request_.answer, &progress_, style_.single);
@@ -128,24 +129,20 @@ FileResult BatchRunner::RunOne(size_t index) {
   if (request_.headers != nullptr) job.UseHeaders(request_.headers);
   convert::JobResult result = request_.inPlace ? job.ExecuteInPlace(input, request_.mode)
                                                : job.Execute(input, output, request_.mode);
-  if (result.outcome == convert::JobOutcome::kKeptExisting) {
-    Report(index, result, ReportFile(result, "", input, output, style_));
-    return {false, true, false, true};
-  }
   // A cancel while a question was open answers it No.
-  if (result.outcome == convert::JobOutcome::kCancelled ||
-      (progress_.cancelled() && !result.written())) {
+  if (result.verdict == convert::Verdict::kCancelled ||
+      (progress_.cancelled() && !result.written() &&
+       result.verdict != convert::Verdict::kSkipped)) {
     if (request_.json) {
-      result.outcome = convert::JobOutcome::kCancelled;
+      result.verdict = convert::Verdict::kCancelled;
       PrintJsonLine(FileJson(request_.command, request_.mode, input,
                              request_.inPlace ? input : output, result,
                              ReportFile(result, "", input, output, style_)));
     }
-    return {false, false, true, false};
+    return convert::Verdict::kCancelled;
   }
-  const FileReport report = ReportFile(result, host.exchange(), input, output, style_);
-  Report(index, result, report);
-  return {report.finished, report.complete, false, false};
+  Report(index, result, ReportFile(result, host.exchange(), input, output, style_));
+  return result.verdict;
 }
 
 std::string NameList(const std::vector<std::string>& names) {
@@ -155,42 +152,35 @@ std::string NameList(const std::vector<std::string>& names) {
 }
 
 int BatchRunner::Summarize() {
+  const int base = request_.languageBase;
   const size_t files = request_.inputs.size();
   std::vector<std::string> finished;
-  std::vector<std::string> notConverted;
-  size_t skipped = 0;
+  std::vector<std::string> notWhole;
+  texts::VerdictTally tally;
+  int status = kExitOk;
   for (size_t i = 0; i < files; ++i) {
-    if (results_[i].finished) finished.push_back(request_.inputs[i]);
-    if (!results_[i].converted) notConverted.push_back(request_.inputs[i]);
-    if (results_[i].skipped) ++skipped;
+    const convert::Verdict verdict = results_[i];
+    tally.Add(verdict);
+    status = std::max(status, ExitStatus(verdict));
+    if (convert::Written(verdict)) finished.push_back(request_.inputs[i]);
+    if (!convert::Whole(verdict)) notWhole.push_back(request_.inputs[i]);
   }
-  const std::string totals = " of " + std::to_string(files) + " files";
   if (progress_.cancelled() && finished.size() < files) {
     if (style_.single) {
-      PrintMessage("cancelled; nothing was written");
+      PrintMessage(texts::LoadString(texts::kLineCancelled + base));
     } else if (finished.empty()) {
-      PrintMessage("cancelled; no file was finished, nothing was written");
+      PrintMessage(texts::LoadString(texts::kCancelledNoneFinished + base));
     } else {
-      PrintMessage("cancelled; " + std::to_string(finished.size()) + totals +
-                   " were finished: " + NameList(finished) + "; nothing else was written");
+      PrintMessage(
+          texts::FillParts(texts::kCancelledSomeFinished, base, NameList(finished), "", "",
+                           {static_cast<int64_t>(finished.size()), static_cast<int64_t>(files)}));
     }
     return CancelledStatus(progress_.endingSignal());
   }
-  const std::string verb = request_.mapCommand ? " mapped" : " converted";
-  const std::string skips =
-      skipped == 0 ? "" : ", " + std::to_string(skipped) + " skipped (the output exists)";
-  const size_t done = files - notConverted.size() - skipped;
-  if (notConverted.empty()) {
-    if (!style_.single && !request_.quiet) {
-      PrintMessage(std::to_string(done) + totals + verb + skips);
-    }
-    return kExitOk;
+  if (!style_.single && !(request_.quiet && notWhole.empty())) {
+    PrintMessage(texts::CountsLine(tally, style_.kind, NameList(notWhole), base));
   }
-  if (!style_.single) {
-    PrintMessage(std::to_string(done) + totals + verb + skips + "; not" + verb +
-                 " in full: " + NameList(notConverted));
-  }
-  return kExitFailed;
+  return status;
 }
 
 }  // namespace

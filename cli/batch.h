@@ -30,8 +30,7 @@ namespace cli {
 struct BatchRequest {
   std::vector<std::string> inputs;
   int mode = 0;             // a convert::ConversionMode
-  bool mapCommand = false;  // 'map' rather than 'convert': its wording, and a map of
-                            // an input that ends early counts as done
+  bool mapCommand = false;  // 'map' rather than 'convert': its wording
   // Where the outputs go: `output` for the one input named with its OUTPUT,
   // else each input itself (`inPlace`), else `outputDir`.
   std::optional<std::string> output;
@@ -53,7 +52,8 @@ struct BatchRequest {
 unsigned DefaultJobs();
 
 // Runs the batch and returns the exit status: 0 when every file was
-// converted or skipped, 1 when any was not or the output folder is unusable, 2 when two
+// converted or skipped, 1 when any was not (recovered, cut off, refused,
+// declined or failed: convert::Whole) or the output folder is unusable, 2 when two
 // inputs would have one output (nothing is converted then), 130 (or 128 + the
 // signal's number) when Esc or an ending signal cancelled it. A single file
 // (an OUTPUT named, or one input in place) is reported as one: no count, no

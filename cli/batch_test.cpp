@@ -114,7 +114,8 @@ TEST_F(BatchTest, EachFileIsJudgedOnItsOwn) {
         "] recovered 'in/cut.avi' -> 'out/cut.avi': recovered 5 of 6 frames; damaged pictures "
         "kept as they are: 1; frame counts rebuilt (the headers said 6); the file ends early, "
         "at byte ",
-        "clipmill-cli: 2 of 6 files converted; not converted in full: 'in/standard.avi', "
+        "clipmill-cli: 2 of 6 files converted, 1 recovered (frames lost or pictures damaged); "
+        "not converted in full: 'in/standard.avi', "
         "'in/notes.avi', 'in/missing.avi', 'in/cut.avi'\n"},
        {"board1.avi", "board2.avi", "cut.avi"}},
       {{"--yes", "--jobs=3"},
@@ -128,7 +129,10 @@ TEST_F(BatchTest, EachFileIsJudgedOnItsOwn) {
        {"board1.avi", "board2.avi", "cut.avi"}},
       {{"--lang", "GER", "--no"},
        1,
-       {"] not converted 'in/standard.avi': Die Datei: in/standard.avi hat nicht das QX62 Format."},
+       {"] 'in/standard.avi' nicht konvertiert: Die Datei: in/standard.avi hat nicht das QX62 "
+        "Format.",
+        "2 von 6 Dateien konvertiert, 1 gerettet (Bilder verloren oder beschädigt); nicht "
+        "vollständig konvertiert: "},
        {"board1.avi", "board2.avi", "cut.avi"}},
   };
   for (const Case& c : cases) {

@@ -72,9 +72,10 @@ int RunClassify(std::vector<std::string> args) {
     if (const int error = convert::InputError(input)) {
       const std::string line = texts::CannotOpenLine(input, error, options.languageBase);
       if (options.json) {
-        PrintJsonLine(json.String("code", "cannot-open-input")
-                          .Number("error", error)
-                          .String("message", line));
+        PrintJsonLine(
+            json.String("code", convert::FailureCode(convert::JobFailure::kCannotOpenInput))
+                .Number("error", error)
+                .String("message", line));
       } else {
         PrintMessage(line);
       }
@@ -84,11 +85,13 @@ int RunClassify(std::vector<std::string> args) {
     FlavourClassifier classifier;
     const uint16_t word = classifier.Classify(input);
     if (options.json) {
-      PrintJsonLine(json.String("code", word == 0 ? "not-avi-or-wave" : "ok")
-                        .String("classification", WordText(word))
-                        .Number("value", word)
-                        .String("flavour", FlavourName(word))
-                        .String("codec", CodecName(word)));
+      PrintJsonLine(
+          json.String("code", convert::FailureCode(word == 0 ? convert::JobFailure::kNotReadable
+                                                             : convert::JobFailure::kNone))
+              .String("classification", WordText(word))
+              .Number("value", word)
+              .String("flavour", FlavourName(word))
+              .String("codec", CodecName(word)));
     } else if (args.size() == 1) {
       PrintOut(WordText(word) + "\n");
     } else {

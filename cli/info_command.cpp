@@ -44,7 +44,7 @@ bool ShowInfoJson(const std::string& input, int base) {
   JsonObject json;
   json.String("command", "info").Name("input", input);
   if (const int error = convert::InputError(input)) {
-    PrintJsonLine(json.String("code", "cannot-open-input")
+    PrintJsonLine(json.String("code", convert::FailureCode(convert::JobFailure::kCannotOpenInput))
                       .Number("error", error)
                       .String("message", texts::CannotOpenLine(input, error, base)));
     return false;
@@ -52,13 +52,14 @@ bool ShowInfoJson(const std::string& input, int base) {
   const texts::FileFigures figures = texts::ReadFigures(input);
   using Kind = texts::FileFigures::Kind;
   if (figures.kind == Kind::kNone) {
-    PrintJsonLine(
-        json.String("code", "not-avi-or-wave").String("message", NotAClipLine(input, base)));
+    PrintJsonLine(json.String("code", convert::FailureCode(convert::JobFailure::kNotReadable))
+                      .String("message", NotAClipLine(input, base)));
     return false;
   }
   std::vector<std::string> streams;
   for (const std::string& stream : figures.streams) streams.push_back(JsonString(stream));
-  json.String("code", "ok").String("type", figures.kind == Kind::kAvi ? "avi" : "wave");
+  json.String("code", convert::FailureCode(convert::JobFailure::kNone))
+      .String("type", figures.kind == Kind::kAvi ? "avi" : "wave");
   if (figures.kind == Kind::kAvi) {
     json.Number("frames", figures.frames)
         .Number("initial_frames", figures.initialFrames)

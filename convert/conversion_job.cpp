@@ -83,14 +83,25 @@ std::string ConversionJob::Message(int id, const std::string& name) {
 }
 
 void ConversionJob::Refuse(JobFailure failure) {
-  result_.outcome = JobOutcome::kRefused;
   result_.failure = failure;
 }
 
 void ConversionJob::Fail(JobFailure failure, int error) {
-  result_.outcome = JobOutcome::kFailed;
   result_.failure = failure;
   result_.error = error;
+}
+
+Verdict ConversionJob::Decide() const {
+  if (end_.keptExisting) return Verdict::kSkipped;
+  if (end_.cancelled) return Verdict::kCancelled;
+  if (end_.declined) return Verdict::kDeclined;
+  if (!end_.written) {
+    // A mode number the job does not know is refused without a cause.
+    return result_.failure == JobFailure::kNone || Refusal(result_.failure) ? Verdict::kRefused
+                                                                            : Verdict::kFailed;
+  }
+  if (end_.damaged) return Verdict::kRecovered;
+  return end_.endedEarly ? Verdict::kCutOff : Verdict::kConverted;
 }
 
 void ConversionJob::FailWalk(const riff::RiffWalker& walker, int outputError) {
@@ -108,20 +119,24 @@ void ConversionJob::FailWalk(const riff::RiffWalker& walker, int outputError) {
 
 JobResult ConversionJob::Execute(const std::string& input, const std::string& output, int mode) {
   result_ = JobResult{};
+  end_ = RunEnd{};
   if (const ModeInfo* info = JobModeByNumber(mode)) Run(input, output, *info, false);
+  result_.verdict = Decide();
   return result_;
 }
 
 JobResult ConversionJob::ExecuteInPlace(const std::string& input, int mode) {
   result_ = JobResult{};
+  end_ = RunEnd{};
   if (const ModeInfo* info = JobModeByNumber(mode)) Run(input, input, *info, true);
+  result_.verdict = Decide();
   return result_;
 }
 
 void ConversionJob::Run(const std::string& input, const std::string& output, const ModeInfo& mode,
                         bool inPlace) {
   if (keepExisting_ && !inPlace && ExistingFile(output)) {
-    result_.outcome = JobOutcome::kKeptExisting;
+    end_.keptExisting = true;
     return;
   }
   if (const int error = InputError(input)) return Fail(JobFailure::kCannotOpenInput, error);
@@ -157,12 +172,23 @@ void ConversionJob::Run(const std::string& input, const std::string& output, con
     case InputCheck::kMotionJpeg:
     case InputCheck::kRiffFile: {
       FlavourClassifier classifier;
-      allowed = IsMotionJpegCodec(classifier.Classify(input)) ? 1 : 0;
-      if (!allowed) Refuse(JobFailure::kNoMotionJpeg);
+      const uint16_t word = classifier.Classify(input);
+      allowed = IsMotionJpegCodec(word) ? 1 : 0;
+      if (!allowed) RefuseWithoutMotionJpeg(classifier, word);
       break;
     }
   }
   if (allowed) RunConversion(input, output, mode, inPlace);
+}
+
+void ConversionJob::RefuseWithoutMotionJpeg(const riff::FlavourClassifier& classifier,
+                                            uint16_t word) {
+  // A file cut inside its headers, before a stream said what it holds, is
+  // no file of another kind: it holds no frames.
+  if (word != 0 && (word & FlavourClassifier::kCodecMask) == 0 && classifier.inputEndedEarly()) {
+    return Fail(JobFailure::kNoFrames, 0);
+  }
+  Refuse(JobFailure::kNoMotionJpeg);
 }
 
 int ConversionJob::CheckBoardInput(const std::string& input) {
@@ -177,7 +203,7 @@ int ConversionJob::CheckInput(const std::string& input, bool writesBoardFlavour)
   FlavourClassifier classifier;
   const uint16_t word = classifier.Classify(input);
   if (!IsMotionJpegCodec(word)) {
-    Refuse(JobFailure::kNoMotionJpeg);
+    RefuseWithoutMotionJpeg(classifier, word);
     return 0;
   }
   const int flavour = word & FlavourClassifier::kFlavourMask;
@@ -196,7 +222,7 @@ int ConversionJob::CheckInput(const std::string& input, bool writesBoardFlavour)
     const char* anyway = host_->LoadString(kMessageConvertAnyway);
     question += anyway != nullptr ? anyway : "";
     if (!host_->AskYesNo(question)) {
-      result_.outcome = JobOutcome::kDeclined;
+      end_.declined = true;
       return 0;
     }
   }
@@ -239,7 +265,7 @@ void ConversionJob::RunConversion(const std::string& input, const std::string& o
   }
   if (!walked) return FailWalk(walker, walker.outputError());
   if (walker.cancelled()) {
-    result_.outcome = JobOutcome::kCancelled;
+    end_.cancelled = true;
     return;
   }
   if (walker.recovery().framesFound == 0) {
@@ -256,7 +282,7 @@ void ConversionJob::RunConversion(const std::string& input, const std::string& o
   Written(walker);
   if (spliced != nullptr) {
     // Whatever else it holds, a file whose headers were lent was damaged.
-    result_.outcome = JobOutcome::kRecovered;
+    end_.damaged = true;
     result_.recovery = walker.recovery();
     ReferenceHeaders::ToDamagedFile(*spliced, &result_.recovery);
     if (result_.inputEnd > 0) {
@@ -268,19 +294,18 @@ void ConversionJob::RunConversion(const std::string& input, const std::string& o
 void ConversionJob::CommitFailed(const platform::OutputFile& out) {
   // A file that appeared under the output's name during the run is kept.
   if (keepExisting_ && out.error() == EEXIST) {
-    result_.outcome = JobOutcome::kKeptExisting;
+    end_.keptExisting = true;
     return;
   }
   Fail(JobFailure::kCannotCommit, out.error());
 }
 
 void ConversionJob::Written(const riff::RiffWalker& walker) {
-  result_.outcome = walker.inputEndedEarly() ? JobOutcome::kInputEndedEarly : JobOutcome::kDone;
+  end_.written = true;
+  end_.endedEarly = walker.inputEndedEarly();
+  end_.damaged = walker.recovery().Damaged();
   result_.inputEnd = walker.inputEndedEarly() ? walker.inputEnd() : 0;
-  if (walker.recovery().Damaged()) {
-    result_.outcome = JobOutcome::kRecovered;
-    result_.recovery = walker.recovery();
-  }
+  if (end_.damaged) result_.recovery = walker.recovery();
 }
 
 void ConversionJob::RunMap(const std::string& input, const std::string& output) {
@@ -293,7 +318,7 @@ void ConversionJob::RunMap(const std::string& input, const std::string& output) 
   host_->SetWaitCursor(false);
   if (!walked) return FailWalk(map, map.outputError());
   if (map.cancelled()) {
-    result_.outcome = JobOutcome::kCancelled;
+    end_.cancelled = true;
     return;
   }
   if (!out.Commit()) return CommitFailed(out);

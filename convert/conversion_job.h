@@ -20,12 +20,16 @@
 
 #include "convert/conversion_mode.h"
 #include "convert/job_messages.h"
+#include "convert/job_verdict.h"
 #include "convert/reference_headers.h"
 #include "riff/riff_walker.h"
 #include "riff/walk_progress.h"
 
 namespace platform {
 class OutputFile;
+}
+namespace riff {
+class FlavourClassifier;
 }
 
 namespace convert {
@@ -43,61 +47,19 @@ class JobHost {
   virtual void SetWaitCursor(bool /*on*/) {}
 };
 
-// How a run ended.
-enum class JobOutcome {
-  kDone,             // the mode ran to its end; the output is in place
-  kRefused,          // the input or the output does not suit the mode; the failure says why
-  kDeclined,         // the user answered No
-  kFailed,           // the walk failed; the failure says why
-  kCancelled,        // Esc ended the walk; nothing was written
-  kInputEndedEarly,  // done, but the input was cut off: the output holds what was there
-  kRecovered,        // done, but the input was damaged: the output holds what could be
-                     // kept, and JobResult::recovery says what was skipped or rebuilt
-  kKeptExisting,     // KeepExistingOutput: a file existed under the output's name (before
-                     // the run, or by its end) and was left as it was; nothing was written
-};
-
-// What a failure or a refusal was about, for a front end to word in its own
-// language (texts/job_texts.h). The input and output are the names given to
-// Execute.
-enum class JobFailure {
-  kNone,
-  kNotReadable,          // refused: not an AVI or WAVE file that can be read (text mode)
-  kAlreadyBoardFlavour,  // refused: the input has the board's flavour already
-  kNoMotionJpeg,         // refused: the input holds no Motion-JPEG video
-  kOutputIsInput,        // refused: the output names the input file itself (by any name or
-                         // link) although no in-place run was asked for; nothing was read
-  kMapOverInput,         // refused: a text map would replace its input; nothing was read
-  kUnusableDestination,  // failed: the output names a folder, or (a conversion) no regular
-                         // file; nothing was read
-  kCannotOpenInput,      // failed: the input could not be opened, or is a folder
-  kOutOfMemory,          // failed: memory ran out while reading the input
-  kCannotCreateOutput,   // failed: no file could be created to hold the output
-  kCannotWriteOutput,    // failed: writing the output failed
-  kCannotCommit,         // failed: the finished output could not be put in place
-  kInputChanged,         // failed: the input changed while it was converted in place
-  kInputRefused,         // failed: the input holds what no real file does (a huge frame)
-  kNoFrames,             // failed: the input holds no frame (cut inside its headers)
-  kReferenceMismatch,    // refused: the input's movie data does not fit the headers lent
-                         // to it (JobResult::difference says how); nothing was written
-};
-
 // Everything a front end needs to report one run.
 struct JobResult {
-  JobOutcome outcome = JobOutcome::kRefused;
+  Verdict verdict = Verdict::kRefused;  // decided once, as the run ends (ConversionJob::Decide)
   JobFailure failure = JobFailure::kNone;
   int error = 0;                   // the system's reason (an errno value or platform's own), or 0
   std::string text;                // kInputRefused: what the input holds, in the walker's words
-  int64_t inputEnd = 0;            // kInputEndedEarly: the offset at which the input ended; 0 when
-                                   // a damaged input (kRecovered) did not end early
+  int64_t inputEnd = 0;            // kCutOff: the offset at which the input ended; 0 when a
+                                   // damaged input (kRecovered) did not end early
   riff::WalkRecovery recovery;     // kRecovered: what was skipped, repaired and kept
   ReferenceDifference difference;  // kReferenceMismatch: what did not fit
 
-  // The output is in place (kDone, kInputEndedEarly or kRecovered).
-  bool written() const {
-    return outcome == JobOutcome::kDone || outcome == JobOutcome::kInputEndedEarly ||
-           outcome == JobOutcome::kRecovered;
-  }
+  // The output is in place (kConverted, kCutOff or kRecovered).
+  bool written() const { return Written(verdict); }
 };
 
 // 0 when `name` can be opened as a job's input, else the reason (an errno
@@ -118,7 +80,7 @@ class ConversionJob {
   // its input (kMapOverInput).
   JobResult ExecuteInPlace(const std::string& input, int mode);
   // From now on Execute leaves an existing output file as it is
-  // (kKeptExisting): one that exists when the run starts is not even read
+  // (kSkipped): one that exists when the run starts is not even read
   // for, and one that another program creates during the run is not
   // replaced by it. Streams and descriptors are written as ever.
   void KeepExistingOutput() { keepExisting_ = true; }
@@ -141,19 +103,34 @@ class ConversionJob {
                       bool inPlace);
   void RunMap(const std::string& input, const std::string& output);
   std::string Message(int id, const std::string& name);
+  // Refuses an input whose classification `word` names no Motion-JPEG video.
+  void RefuseWithoutMotionJpeg(const riff::FlavourClassifier& classifier, uint16_t word);
   void Refuse(JobFailure failure);
   void Fail(JobFailure failure, int error);
   void FailWalk(const riff::RiffWalker& walker, int outputError);
-  // Fail with kCannotCommit, or kKeptExisting for a file that appeared.
+  // Fail with kCannotCommit, or skip for a file that appeared.
   void CommitFailed(const platform::OutputFile& out);
-  // The outcome of a walk that wrote its output.
+  // What a walk that wrote its output found of its input.
   void Written(const riff::RiffWalker& walker);
+  // The one place a run's verdict is decided, from what the run recorded.
+  Verdict Decide() const;
+
+  // How the run ended, as it recorded it for Decide.
+  struct RunEnd {
+    bool written = false;     // the output was put in place
+    bool endedEarly = false;  // ... from an input that ended early
+    bool damaged = false;     // ... from a damaged input
+    bool keptExisting = false;
+    bool declined = false;
+    bool cancelled = false;
+  };
 
   bool keepExisting_ = false;
   const ReferenceHeaders* headers_ = nullptr;
   JobHost* host_;
   riff::WalkProgress* progress_;
   JobResult result_;
+  RunEnd end_;
 };
 
 }  // namespace convert

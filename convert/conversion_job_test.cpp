@@ -110,7 +110,7 @@ TEST_F(ConversionJobTest, InPlaceLeavesAnInputThatChangedDuringTheRun) {
   };
   ConversionJob job(&host_, &progress_);
   const JobResult changed = job.ExecuteInPlace(Path("clip.avi"), 0);
-  EXPECT_EQ(changed.outcome, JobOutcome::kFailed);
+  EXPECT_EQ(changed.verdict, Verdict::kFailed);
   EXPECT_EQ(changed.failure, JobFailure::kInputChanged);
   EXPECT_EQ(fs::file_size(Path("clip.avi")), clip_.size() + 11);
   EXPECT_FALSE(TemporaryFilesLeft());
@@ -118,7 +118,7 @@ TEST_F(ConversionJobTest, InPlaceLeavesAnInputThatChangedDuringTheRun) {
   // Unchanged, the same run replaces the input.
   fixture::WriteFile(Path("clip.avi"), clip_);
   progress_.onPosition = nullptr;
-  EXPECT_EQ(job.ExecuteInPlace(Path("clip.avi"), 0).outcome, JobOutcome::kDone);
+  EXPECT_EQ(job.ExecuteInPlace(Path("clip.avi"), 0).verdict, Verdict::kConverted);
   EXPECT_NE(fs::file_size(Path("clip.avi")), clip_.size());
 }
 
@@ -132,11 +132,11 @@ TEST_F(ConversionJobTest, TheMapReplacesAnOldFileOnlyWhenComplete) {
   };
   progress_.cancel = true;
   ConversionJob job(&host_, &progress_);
-  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("map.txt"), 5).outcome, JobOutcome::kCancelled);
+  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("map.txt"), 5).verdict, Verdict::kCancelled);
   EXPECT_EQ(fixture::ReadText(Path("map.txt")), "old map");
 
   progress_.cancel = false;
-  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("map.txt"), 5).outcome, JobOutcome::kDone);
+  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("map.txt"), 5).verdict, Verdict::kConverted);
   EXPECT_TRUE(oldMapStayedDuringTheRun);
   EXPECT_TRUE(fixture::ReadText(Path("map.txt")).ends_with("End of File\r\n"));
   EXPECT_FALSE(TemporaryFilesLeft());
@@ -155,16 +155,16 @@ TEST_F(ConversionJobTest, AnOutputToKeepIsKeptWhenItAppearsDuringTheRun) {
     };
     ConversionJob job(&host_, &progress_);
     job.KeepExistingOutput();
-    EXPECT_EQ(job.Execute(Path("clip.avi"), out, mode).outcome, JobOutcome::kKeptExisting);
+    EXPECT_EQ(job.Execute(Path("clip.avi"), out, mode).verdict, Verdict::kSkipped);
     EXPECT_EQ(fixture::ReadText(out), "theirs");
     EXPECT_FALSE(TemporaryFilesLeft());
 
     bool walked = false;
     progress_.onPosition = [&] { walked = true; };
-    EXPECT_EQ(job.Execute(Path("clip.avi"), out, mode).outcome, JobOutcome::kKeptExisting);
+    EXPECT_EQ(job.Execute(Path("clip.avi"), out, mode).verdict, Verdict::kSkipped);
     EXPECT_FALSE(walked);
     fs::remove(out);
-    EXPECT_EQ(job.Execute(Path("clip.avi"), out, mode).outcome, JobOutcome::kDone);
+    EXPECT_EQ(job.Execute(Path("clip.avi"), out, mode).verdict, Verdict::kConverted);
   }
 }
 
@@ -173,7 +173,7 @@ TEST_F(ConversionJobTest, DestinationsThatAreNotPlainFiles) {
   fs::create_directory(Path("folder.avi"));
   ConversionJob job(&host_, &progress_);
   const JobResult folder = job.Execute(Path("clip.avi"), Path("folder.avi"), 0);
-  EXPECT_EQ(folder.outcome, JobOutcome::kFailed);
+  EXPECT_EQ(folder.verdict, Verdict::kFailed);
   EXPECT_EQ(folder.failure, JobFailure::kUnusableDestination);
   EXPECT_EQ(folder.error, EISDIR);
   EXPECT_TRUE(host_.asked.empty()) << "refused before the input was classified";
@@ -188,7 +188,7 @@ TEST_F(ConversionJobTest, DestinationsThatAreNotPlainFiles) {
   // The map streams into it.
   std::string received;
   std::thread reader([&] { received = fixture::ReadText(Path("pipe")); });
-  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("pipe"), 5).outcome, JobOutcome::kDone);
+  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("pipe"), 5).verdict, Verdict::kConverted);
   reader.join();
   EXPECT_TRUE(received.ends_with("End of File\r\n"));
   EXPECT_TRUE(fs::is_fifo(Path("pipe")));
@@ -197,7 +197,7 @@ TEST_F(ConversionJobTest, DestinationsThatAreNotPlainFiles) {
   fs::create_directory(Path("elsewhere"));
   WriteText(Path("elsewhere/target.avi"), "old");
   fs::create_symlink(Path("elsewhere/target.avi"), Path("link.avi"));
-  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("link.avi"), 0).outcome, JobOutcome::kDone);
+  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("link.avi"), 0).verdict, Verdict::kConverted);
   EXPECT_TRUE(fs::is_symlink(Path("link.avi")));
   EXPECT_GT(fs::file_size(Path("elsewhere/target.avi")), clip_.size());
   EXPECT_FALSE(TemporaryFilesLeft());
@@ -219,38 +219,44 @@ TEST_F(ConversionJobTest, EachInputAndModeEndsAsTheChecksSay) {
   fixture::WriteFile(Path("jpeg.avi"), clip("QX62", "JPEG"));
   fixture::WriteFile(Path("sound.wav"), fixture::Serialize(fixture::WaveFile(2, 22050, 16, 0.1)));
   fixture::WriteFile(Path("notes.txt"), fixture::Bytes(100, 'x'));
+  // Cut inside its headers before the stream headers say what it holds.
+  const fixture::Bytes board = clip("QX62", "MJPG");
+  fixture::WriteFile(Path("cut.avi"), fixture::Bytes(board.begin(), board.begin() + 100));
 
   struct Case {
     const char* input;
     int mode;
     bool answer;
-    JobOutcome outcome;
+    Verdict verdict;
     JobFailure failure;
     size_t asked;  // questions
     bool written;
   };
-  using O = JobOutcome;
+  using O = Verdict;
   using F = JobFailure;
   const Case cases[] = {
-      {"board.avi", 0, true, O::kDone, F::kNone, 0, true},
-      {"plain.avi", 1, true, O::kDone, F::kNone, 0, true},
-      {"standard.avi", 0, true, O::kDone, F::kNone, 1, true},        // asked: not QX62
+      {"board.avi", 0, true, O::kConverted, F::kNone, 0, true},
+      {"plain.avi", 1, true, O::kConverted, F::kNone, 0, true},
+      {"standard.avi", 0, true, O::kConverted, F::kNone, 1, true},   // asked: not QX62
       {"standard.avi", 1, false, O::kDeclined, F::kNone, 1, false},  // ... and declined
       {"jpeg.avi", 0, true, O::kRefused, F::kNoMotionJpeg, 0, false},
       {"sound.wav", 1, true, O::kRefused, F::kNoMotionJpeg, 0, false},
       {"notes.txt", 0, true, O::kRefused, F::kNoMotionJpeg, 0, false},
       {"board.avi", 2, true, O::kRefused, F::kAlreadyBoardFlavour, 0, false},
       {"board.avi", 3, true, O::kRefused, F::kAlreadyBoardFlavour, 0, false},
-      {"standard.avi", 2, true, O::kDone, F::kNone, 0, true},
-      {"plain.avi", 3, true, O::kDone, F::kNone, 1, true},        // asked: not QX63
+      {"standard.avi", 2, true, O::kConverted, F::kNone, 0, true},
+      {"plain.avi", 3, true, O::kConverted, F::kNone, 1, true},   // asked: not QX63
       {"plain.avi", 2, false, O::kDeclined, F::kNone, 1, false},  // ... and declined
       {"jpeg.avi", 3, true, O::kRefused, F::kNoMotionJpeg, 0, false},
-      {"board.avi", 4, true, O::kDone, F::kNone, 0, true},
-      {"standard.avi", 4, false, O::kDone, F::kNone, 0, true},
+      {"board.avi", 4, true, O::kConverted, F::kNone, 0, true},
+      {"standard.avi", 4, false, O::kConverted, F::kNone, 0, true},
       {"jpeg.avi", 4, true, O::kRefused, F::kNoMotionJpeg, 0, false},
-      {"board.avi", 5, true, O::kDone, F::kNone, 0, true},
-      {"sound.wav", 5, true, O::kDone, F::kNone, 0, true},
+      {"board.avi", 5, true, O::kConverted, F::kNone, 0, true},
+      {"sound.wav", 5, true, O::kConverted, F::kNone, 0, true},
       {"notes.txt", 5, true, O::kRefused, F::kNotReadable, 0, false},
+      {"cut.avi", 0, true, O::kFailed, F::kNoFrames, 0, false},
+      {"cut.avi", 2, true, O::kFailed, F::kNoFrames, 0, false},
+      {"cut.avi", 4, true, O::kFailed, F::kNoFrames, 0, false},
       {"missing.avi", 0, true, O::kFailed, F::kCannotOpenInput, 0, false},
       {"missing.avi", 5, true, O::kFailed, F::kCannotOpenInput, 0, false},
       {"board.avi", 7, true, O::kRefused, F::kNone, 0, false},  // 6 is the repair
@@ -264,7 +270,7 @@ TEST_F(ConversionJobTest, EachInputAndModeEndsAsTheChecksSay) {
     ConversionJob job(&host, &progress_);
     const JobResult result = job.Execute(Path(c.input), output, c.mode);
     const std::string what = std::string(c.input) + " in mode " + std::to_string(c.mode);
-    EXPECT_EQ(result.outcome, c.outcome) << what;
+    EXPECT_EQ(result.verdict, c.verdict) << what;
     EXPECT_EQ(result.failure, c.failure) << what;
     EXPECT_EQ(host.asked.size(), c.asked) << what;
     EXPECT_EQ(fs::exists(output), c.written) << what;
@@ -302,7 +308,7 @@ TEST_F(ConversionJobTest, AnInputIsReplacedOnlyWhenThatWasAsked) {
     const JobResult result = c.output.empty() ? job.ExecuteInPlace(Path("clip.avi"), c.mode)
                                               : job.Execute(Path("clip.avi"), c.output, c.mode);
     const std::string what = c.output + " in mode " + std::to_string(c.mode);
-    EXPECT_EQ(result.outcome, JobOutcome::kRefused) << what;
+    EXPECT_EQ(result.verdict, Verdict::kRefused) << what;
     EXPECT_EQ(result.failure, c.failure) << what;
     EXPECT_EQ(positions, 0) << what << ": refused before anything was read";
     EXPECT_EQ(fixture::ReadText(Path("clip.avi")), std::string(clip_.begin(), clip_.end())) << what;
@@ -328,7 +334,7 @@ TEST_F(ConversionJobTest, AMovieListInsideAnotherListIsCopiedAsAnyList) {
       std::string(CLIPMILL_SOURCE_DIR) + "/convert/testdata/movie-list-inside-another-list.avi";
   ConversionJob job(&host_, &progress_);
   const JobResult result = job.Execute(input, Path("repaired.avi"), kRepairMode.number());
-  ASSERT_EQ(result.outcome, JobOutcome::kRecovered);
+  ASSERT_EQ(result.verdict, Verdict::kRecovered);
   ClipChecker checker(nullptr);
   const ClipCheck check = checker.Check(Path("repaired.avi"));
   EXPECT_TRUE(check.isRiff);
@@ -343,7 +349,7 @@ TEST_F(ConversionJobTest, AReplacedFileKeepsItsPermissions) {
   fixture::WriteFile(Path("out.avi"), {1, 2, 3});
   ASSERT_EQ(chmod(Path("out.avi").c_str(), 0640), 0);
   ConversionJob job(&host_, &progress_);
-  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("out.avi"), 0).outcome, JobOutcome::kDone);
+  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("out.avi"), 0).verdict, Verdict::kConverted);
   struct stat st {};
   ASSERT_EQ(stat(Path("out.avi").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -367,7 +373,7 @@ TEST_F(ConversionJobTest, InPlaceReplacesTheFileBehindTheNameKeepingItsMode) {
       SCOPED_TRACE(std::string(name.name) + " " + std::to_string(mode));
       fixture::WriteFile(file, clip_);
       ASSERT_EQ(chmod(file.c_str(), mode), 0);
-      EXPECT_EQ(job.ExecuteInPlace(Path(name.name), 0).outcome, JobOutcome::kDone);
+      EXPECT_EQ(job.ExecuteInPlace(Path(name.name), 0).verdict, Verdict::kConverted);
       EXPECT_NE(fs::file_size(file), clip_.size());
       struct stat st {};
       ASSERT_EQ(stat(file.c_str(), &st), 0);
@@ -406,7 +412,7 @@ TEST_F(ConversionJobTest, InPlaceRefusalsLeaveEverythingAsItWas) {
     if (privileged && c.error == EACCES) continue;  // a privileged user writes any folder
     SCOPED_TRACE(c.name);
     const JobResult result = job.ExecuteInPlace(c.name, 0);
-    EXPECT_EQ(result.outcome, JobOutcome::kFailed);
+    EXPECT_EQ(result.verdict, Verdict::kFailed);
     EXPECT_EQ(result.failure, c.failure);
     EXPECT_EQ(result.error, c.error);
   }
@@ -427,7 +433,7 @@ TEST_F(ConversionJobTest, TheNextRunRemovesALeftover) {
   const std::string leftover = Path(platform::OutputFile::TemporaryPrefix(1) + "abc.part");
   WriteText(leftover, "left by a killed run");
   ConversionJob job(&host_, &progress_);
-  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("out.avi"), 0).outcome, JobOutcome::kDone);
+  EXPECT_EQ(job.Execute(Path("clip.avi"), Path("out.avi"), 0).verdict, Verdict::kConverted);
   EXPECT_FALSE(fs::exists(leftover));
 }
 
@@ -438,7 +444,7 @@ TEST_F(ConversionJobTest, AFileTheUserMayNotWriteIsRefused) {
   ASSERT_EQ(chmod(Path("clip.avi").c_str(), 0444), 0);
   ConversionJob job(&host_, &progress_);
   const JobResult result = job.ExecuteInPlace(Path("clip.avi"), 0);
-  EXPECT_EQ(result.outcome, JobOutcome::kFailed);
+  EXPECT_EQ(result.verdict, Verdict::kFailed);
   EXPECT_EQ(result.error, EACCES);
   EXPECT_EQ(fs::file_size(Path("clip.avi")), clip_.size());
   EXPECT_TRUE(host_.asked.empty()) << "refused before the input was read";

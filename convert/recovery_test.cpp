@@ -190,12 +190,9 @@ std::string RecoveryText(const riff::WalkRecovery& recovery) {
 }
 
 std::string OutcomeText(const JobResult& result) {
-  static constexpr const char* kOutcomes[] = {
-      "done", "refused", "declined", "failed", "cancelled", "input ended early", "recovered"};
-  std::string text = std::string("outcome ") + kOutcomes[static_cast<int>(result.outcome)] +
-                     ", failure " + std::to_string(static_cast<int>(result.failure));
-  if (result.outcome == JobOutcome::kRecovered)
-    text += ", recovery: " + RecoveryText(result.recovery);
+  std::string text = std::string("verdict ") + convert::ResultWord(result.verdict) + ", failure " +
+                     std::to_string(static_cast<int>(result.failure));
+  if (result.verdict == Verdict::kRecovered) text += ", recovery: " + RecoveryText(result.recovery);
   return text;
 }
 
@@ -232,7 +229,7 @@ TEST_P(Recovery, OutputIsSoundAndKeepsWhatTheDamageLeft) {
     ConversionJob job(&host, &progress);
     const JobResult result = job.Execute(input, output, c.mode);
     if (LeavesNoFrame(c.kind)) {
-      EXPECT_EQ(result.outcome, JobOutcome::kFailed);
+      EXPECT_EQ(result.verdict, Verdict::kFailed);
       EXPECT_EQ(result.failure, JobFailure::kNoFrames);
       EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
           << "the job wrote nothing";
@@ -240,21 +237,20 @@ TEST_P(Recovery, OutputIsSoundAndKeepsWhatTheDamageLeft) {
     }
     ASSERT_TRUE(result.written()) << OutcomeText(result) << "\n" << host.shown;
     if (!c.kind) {
-      EXPECT_EQ(result.outcome, JobOutcome::kDone) << OutcomeText(result);
+      EXPECT_EQ(result.verdict, Verdict::kConverted) << OutcomeText(result);
     } else if (MayPassUnnoticed(c.kind)) {
-      EXPECT_TRUE(result.outcome == JobOutcome::kRecovered || result.outcome == JobOutcome::kDone)
+      EXPECT_TRUE(result.verdict == Verdict::kRecovered || result.verdict == Verdict::kConverted)
           << OutcomeText(result);
     } else if (*c.kind == fixture::DamageKind::kMoviLargerThanFile) {
       // Sizes past the end of a file that holds whole chunks up to its end
       // read as a file that ends early, unless an index inside the movie
       // list shows where the list really ended.
-      EXPECT_TRUE(result.outcome == JobOutcome::kRecovered ||
-                  result.outcome == JobOutcome::kInputEndedEarly)
+      EXPECT_TRUE(result.verdict == Verdict::kRecovered || result.verdict == Verdict::kCutOff)
           << OutcomeText(result);
     } else {
-      EXPECT_EQ(result.outcome, JobOutcome::kRecovered) << OutcomeText(result);
+      EXPECT_EQ(result.verdict, Verdict::kRecovered) << OutcomeText(result);
     }
-    if (result.outcome == JobOutcome::kRecovered) framesFound = result.recovery.framesFound;
+    if (result.verdict == Verdict::kRecovered) framesFound = result.recovery.framesFound;
     const std::string text = fixture::ReadText(output);
     converted.assign(text.begin(), text.end());
   } else {

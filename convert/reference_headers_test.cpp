@@ -101,7 +101,7 @@ TEST_P(LostHeadersTest, KeepsEveryChunkTheDamageLeftWhole) {
   const Bytes damaged = Zeroed(good, from, to);
 
   const JobResult result = Repair(reference, damaged);
-  ASSERT_EQ(result.outcome, JobOutcome::kRecovered) << static_cast<int>(result.failure);
+  ASSERT_EQ(result.verdict, Verdict::kRecovered) << static_cast<int>(result.failure);
   EXPECT_GE(result.recovery.headersReplaced, static_cast<int64_t>(to));
 
   const fixture::StrictAvi before = fixture::ReadAviStrictly(good);
@@ -153,7 +153,7 @@ TEST_F(ReferenceHeadersTest, RepairsAClipOfAnotherWriter) {
       std::min(before.frames.front().offset,
                before.audio.empty() ? before.frames.front().offset : before.audio.front().offset);
   const JobResult result = Repair(reference, Zeroed(good, 0, firstChunk));
-  ASSERT_EQ(result.outcome, JobOutcome::kRecovered) << static_cast<int>(result.failure);
+  ASSERT_EQ(result.verdict, Verdict::kRecovered) << static_cast<int>(result.failure);
 
   if (fixture::HasProgram("gst-launch-1.0")) {
     const fixture::GstreamerDecoded decoded = fixture::DecodeWithGstreamer(Path("out.avi"));
@@ -192,7 +192,7 @@ TEST_F(ReferenceHeadersTest, RefusesAReferenceThatDoesNotFit) {
     SCOPED_TRACE(refusal.what);
     const JobResult result =
         Repair(fixture::Serialize(fixture::MotionJpegClip(refusal.reference)), damaged);
-    EXPECT_EQ(result.outcome, JobOutcome::kRefused);
+    EXPECT_EQ(result.verdict, Verdict::kRefused);
     EXPECT_EQ(result.failure, JobFailure::kReferenceMismatch);
     EXPECT_EQ(result.difference.kind, refusal.expected.kind);
     EXPECT_EQ(result.difference.theirs, refusal.expected.theirs);

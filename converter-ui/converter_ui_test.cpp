@@ -886,7 +886,8 @@ class ConverterUiTest : public QObject {
   }
 
   // A queue into a folder: each file through its own job, a refused one and
-  // one that would overwrite another's output do not stop the others.
+  // one that would overwrite another's output do not stop the others, and a
+  // damaged one is converted as far as it goes and counted apart.
   void aQueueConvertsEachFileAndARefusedOneDoesNotStopTheOthers() {
     const QString folder = Path("queue-out");
     QDir().mkpath(folder);
@@ -899,11 +900,14 @@ class ConverterUiTest : public QObject {
       QFile::remove(copy);
       QVERIFY(QFile::copy(board_, copy));
     }
+    const QString cut = Path("queue-in/cut.avi");
+    const fixture::Bytes whole = fixture::ReadFile(board_.toStdString());
+    fixture::WriteFile(cut.toStdString(), fixture::Cut(whole, whole.size() * 2 / 3));
     ConverterApp app({});
     MainDialog dialog(&app);
     dialog.show();
     ChooseMode(&dialog, 0);
-    dialog.FilesDropped({first, broken_, again, second});
+    dialog.FilesDropped({first, broken_, again, second, cut});
     TypeAndLeave(dialog.outputEdit(), folder);
     QStringList boxes;
     {
@@ -918,9 +922,11 @@ class ConverterUiTest : public QObject {
         state(2).startsWith("Not run: written to the same output as") && state(2).contains(first),
         qPrintable(state(2)));
     QCOMPARE(state(3), QString("Done"));
+    QVERIFY2(state(4).startsWith("Recovered: recovered "), qPrintable(state(4)));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
-             (QStringList{"first.avi", "second.avi"}));
-    QCOMPARE(dialog.feedbackLine()->text(), QString("2 of 4 files converted"));
+             (QStringList{"cut.avi", "first.avi", "second.avi"}));
+    QCOMPARE(dialog.feedbackLine()->text(),
+             QString("2 of 5 files converted, 1 recovered (frames lost or pictures damaged)"));
   }
 
   void browsingSeveralFilesMakesAQueue() {
@@ -956,6 +962,7 @@ class ConverterUiTest : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(dialog.queueList()->topLevelItem(0)->text(3), QString("Stopped"));
     QCOMPARE(dialog.queueList()->topLevelItem(1)->text(3), QString("Waiting"));
+    QCOMPARE(dialog.feedbackLine()->text(), QString("0 of 2 files converted"));
     QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
     QVERIFY(dialog.isVisible());
   }

@@ -52,6 +52,7 @@
 #include "texts/file_summary.h"
 #include "texts/job_texts.h"
 #include "texts/string_table.h"
+#include "texts/verdict_texts.h"
 
 namespace ui {
 namespace {
@@ -627,9 +628,12 @@ void MainDialog::RunQueue() {
   colourBar_->hide();
   progressBar_->show();
   SetConverting(true);
-  int converted = 0;
+  texts::VerdictTally tally;
   for (size_t i = 0; i < inputs.size(); ++i) {
-    if (!runs[i]) continue;
+    if (!runs[i]) {
+      tally.Add(convert::Verdict::kRefused);
+      continue;
+    }
     QTreeWidgetItem* item = queue_->topLevelItem(static_cast<int>(i));
     item->setText(kStateColumn, String(texts::kQueueConverting));
     queue_->scrollToItem(item);
@@ -639,19 +643,17 @@ void MainDialog::RunQueue() {
     runClock_.start();
     const convert::JobResult result =
         app_->Execute(inputs[i], plan.outputs[i], modeIndex_, inPlace, progressBar_);
-    QString state;
-    if (result.written()) {
-      ++converted;
-      state = String(texts::kQueueDone);
-    } else if (result.failure == convert::JobFailure::kNone) {
-      state = String(texts::kQueueStopped);  // Esc, or No to the job's question
-    } else {
-      state = QString::fromStdString(
-          texts::JobFailureLine(result, Shown(inputs[i]), Shown(plan.outputs[i]), base));
-    }
+    tally.Add(result.verdict);
+    const QString state = QString::fromStdString(
+        texts::QueueStateText(result, Shown(inputs[i]), Shown(plan.outputs[i]), base));
     item->setText(kStateColumn, state);
     item->setToolTip(kStateColumn, state);
-    if (result.outcome == convert::JobOutcome::kCancelled || app_->closeRequested()) break;
+    if (result.verdict == convert::Verdict::kCancelled || app_->closeRequested()) {
+      // The files after it are not run: counted among the files, not converted.
+      for (size_t rest = i + 1; rest < inputs.size(); ++rest)
+        tally.Add(convert::Verdict::kCancelled);
+      break;
+    }
   }
   SetConverting(false);
   progressBar_->hide();
@@ -661,9 +663,10 @@ void MainDialog::RunQueue() {
     reject();
     return;
   }
-  const char* summary = texts::LoadString(texts::kQueueSummary + base);
-  SetFeedback(QString::fromStdString(texts::FormatText(
-      summary != nullptr ? summary : "%d/%d", converted, static_cast<int>(inputs.size()))));
+  // The counts, as clipmill-cli's last line says them; the rows name the files.
+  const texts::JobKind kind =
+      convert::ModeWritesText(modeIndex_) ? texts::JobKind::kMap : texts::JobKind::kConvert;
+  SetFeedback(QString::fromStdString(texts::CountsLine(tally, kind, "", base)));
   if (!isActiveWindow()) QApplication::alert(this);
 }
 
@@ -722,12 +725,10 @@ void MainDialog::ShowMessage(const std::string& text, bool warning) {
 void MainDialog::ReportConversion(const convert::JobResult& result, const std::string& input,
                                   const std::string& output) {
   const int base = Base();
-  if (result.outcome == convert::JobOutcome::kRecovered) {
-    ShowMessage(texts::RecoveryMessage(result, Shown(input), base), true);
-  } else if (result.outcome == convert::JobOutcome::kInputEndedEarly) {
-    ShowMessage(texts::MessageText(texts::kInputEndedEarly, Shown(input), base), true);
-  }
+  const std::string box = texts::BoxText(result, Shown(input), Shown(output), base);
   if (result.written()) {
+    // A damaged or cut-off input is said in a warning.
+    if (!box.empty()) ShowMessage(box, true);
     if (convert::ModeWritesText(modeIndex_)) {
       SetFeedback(
           QString::fromStdString(texts::MessageText(texts::kMapWrittenLine, Shown(output), base)));
@@ -742,17 +743,18 @@ void MainDialog::ReportConversion(const convert::JobResult& result, const std::s
     ShowPictureOf(output);
     return;
   }
-  if (result.outcome == convert::JobOutcome::kCancelled) {
+  if (result.verdict == convert::Verdict::kCancelled) {
     SetFeedback(String(texts::kStoppedLine));
     return;
   }
   if (result.failure == convert::JobFailure::kNone) return;  // declined: the user said No
-  const std::string text = texts::JobFailureMessage(result, Shown(input), Shown(output), base);
-  if (texts::SaidInFeedbackLine(result.failure)) {
-    SetFeedback(QString::fromStdString(text));
+  if (box.empty()) {
+    // A refusal said in the feedback line.
+    SetFeedback(QString::fromStdString(
+        texts::JobFailureMessage(result, Shown(input), Shown(output), base)));
     return;
   }
-  ShowMessage(text, false);
+  ShowMessage(box, false);
   switch (result.failure) {
     case convert::JobFailure::kCannotOpenInput:
       UpdateSummary(false);

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!result.written()) return;
     const convert::ClipCheck check = checker.Check(output.string());
     const riff::WalkRecovery& kept = result.recovery;
-    const bool damaged = result.outcome == convert::JobOutcome::kRecovered;
+    const bool damaged = result.verdict == convert::Verdict::kRecovered;
     // Counts are only judged where the headers declare the streams they count.
     const bool countsWrong = check.recovery.streamsDeclared > 0 && check.recovery.CountsWrong();
     if (!check.isRiff || check.recovery.StructureDamaged() || countsWrong ||

@@ -75,8 +75,8 @@ inline constexpr char kConvertEn[] =
     "errors, -v also a line for each file converted in full. OUTPUT '-' is refused:\n"
     "a conversion goes back to fix what it wrote and cannot write to a pipe.\n"
     "\n"
-    "Exit status: 0 done (every file), 1 refused, declined or failed (any file),\n"
-    "2 usage error, 130 cancelled.\n";
+    "Exit status: 0 done or skipped (every file), 1 recovered, cut off, refused,\n"
+    "declined or failed (any file), 2 usage error, 130 cancelled.\n";
 
 inline constexpr char kRepairEn[] =
     "usage: clipmill-cli repair [--lang ENG|GER|FRE] [--like REFERENCE] INPUT OUTPUT\n"
@@ -240,8 +240,9 @@ inline constexpr char kConvertDe[] =
     "konvertierter Datei. AUSGABE '-' wird abgelehnt: eine Konvertierung korrigiert\n"
     "nachträglich, was sie schrieb, und kann nicht in eine Pipe schreiben.\n"
     "\n"
-    "Rückgabewert: 0 erledigt (jede Datei), 1 abgelehnt, verneint oder\n"
-    "fehlgeschlagen (irgendeine Datei), 2 Aufruffehler, 130 abgebrochen.\n";
+    "Rückgabewert: 0 erledigt oder übersprungen (jede Datei), 1 gerettet, gekürzt,\n"
+    "abgelehnt, verneint oder fehlgeschlagen (irgendeine Datei), 2 Aufruffehler,\n"
+    "130 abgebrochen.\n";
 
 inline constexpr char kRepairDe[] =
     "Aufruf: clipmill-cli repair [--lang ENG|GER|FRE] [--like REFERENZ] EINGABE AUSGABE\n"
@@ -406,8 +407,8 @@ inline constexpr char kConvertFr[] =
     "SORTIE '-' est refusée : une conversion revient corriger ce qu'elle a écrit et\n"
     "ne peut pas écrire dans un tube.\n"
     "\n"
-    "Code de sortie : 0 fait (chaque fichier), 1 refusé, décliné ou échoué (un\n"
-    "fichier), 2 erreur d'usage, 130 annulé.\n";
+    "Code de sortie : 0 fait ou sauté (chaque fichier), 1 récupéré, tronqué,\n"
+    "refusé, décliné ou échoué (un fichier), 2 erreur d'usage, 130 annulé.\n";
 
 inline constexpr char kRepairFr[] =
     "usage : clipmill-cli repair [--lang ENG|GER|FRE] [--like RÉFÉRENCE] ENTRÉE SORTIE\n"

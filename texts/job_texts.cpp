@@ -6,6 +6,7 @@
 
 #include "texts/file_summary.h"
 #include "texts/string_table.h"
+#include "texts/verdict_texts.h"
 
 namespace texts {
 namespace {
@@ -53,27 +54,9 @@ std::string Quoted(const std::string& name) {
 }
 
 // Text `id` + `languageBase` with its "%s" replaced by `name` and its "%r"
-// by `reason`; nothing else in the text is read.
+// by `reason`.
 std::string FillLine(int id, int languageBase, const std::string& name, const std::string& reason) {
-  const char* text = LoadString(id + languageBase);
-  if (text == nullptr) return name;
-  std::string line;
-  bool nameDone = false;
-  bool reasonDone = false;
-  for (const char* at = text; *at != '\0'; ++at) {
-    if (at[0] == '%' && at[1] == 's' && !nameDone) {
-      line += name;
-      nameDone = true;
-      ++at;
-    } else if (at[0] == '%' && at[1] == 'r' && !reasonDone) {
-      line += reason;
-      reasonDone = true;
-      ++at;
-    } else {
-      line += *at;
-    }
-  }
-  return line;
+  return FillParts(id, languageBase, name, "", reason);
 }
 
 std::string FillNumbers(int id, int languageBase, std::initializer_list<int64_t> numbers) {

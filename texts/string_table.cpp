@@ -7,6 +7,7 @@
 
 #include "platform/error_text.h"
 #include "texts/cli_help_texts.h"
+#include "texts/result_strings.h"
 
 namespace texts {
 namespace {
@@ -167,7 +168,6 @@ constexpr Entry kStrings[] = {
     {406, "Done"},
     {407, "Stopped"},
     {408, "Not run: written to the same output as %s"},
-    {409, "%d of %d files converted"},
     {500, help::kProgramEn},
     {501, help::kConvertEn},
     {502, help::kRepairEn},
@@ -331,7 +331,6 @@ constexpr Entry kStrings[] = {
     {1406, "Fertig"},
     {1407, "Abgebrochen"},
     {1408, "Nicht ausgeführt: dieselbe Ausgabe wie %s"},
-    {1409, "%d von %d Dateien konvertiert"},
     {1500, help::kProgramDe},
     {1501, help::kConvertDe},
     {1502, help::kRepairDe},
@@ -493,7 +492,6 @@ constexpr Entry kStrings[] = {
     {2406, "Terminé"},
     {2407, "Arrêté"},
     {2408, "Non lancé: même sortie que %s"},
-    {2409, "%d fichiers sur %d convertis"},
     {2500, help::kProgramFr},
     {2501, help::kConvertFr},
     {2502, help::kRepairFr},
@@ -655,17 +653,29 @@ std::string MessageText(int id, const std::string& name, int languageBase) {
   return text == nullptr ? name : convert::WithName(text, name);
 }
 
-const char* LoadString(int id) {
-  const auto* end = std::end(kStrings);
-  const auto* found = std::lower_bound(std::begin(kStrings), end, id,
-                                       [](const Entry& e, int key) { return e.id < key; });
+namespace {
+
+template <typename Table>
+const char* Find(const Table& table, int id) {
+  const auto* end = std::end(table);
+  const auto* found = std::lower_bound(std::begin(table), end, id,
+                                       [](const auto& e, int key) { return e.id < key; });
   return found != end && found->id == id ? found->text : nullptr;
+}
+
+}  // namespace
+
+const char* LoadString(int id) {
+  const char* text = Find(kStrings, id);
+  return text != nullptr ? text : Find(results::kTexts, id);
 }
 
 std::vector<int> StringIds() {
   std::vector<int> ids;
-  ids.reserve(std::size(kStrings));
+  ids.reserve(std::size(kStrings) + std::size(results::kTexts));
   for (const Entry& entry : kStrings) ids.push_back(entry.id);
+  for (const results::Text& entry : results::kTexts) ids.push_back(entry.id);
+  std::sort(ids.begin(), ids.end());
   return ids;
 }
 

@@ -158,7 +158,41 @@ enum StringId : int {
   kQueueDone = 406,
   kQueueStopped = 407,
   kQueueSameOutput = 408,  // "%s" the earlier file
-  kQueueSummary = 409,     // "%d" converted, "%d" files
+  // What became of each file (texts/result_strings.h): "%s" the file, "%o"
+  // where its output went, "%r" the rest, "%d" a number.
+  kCountConverted = 409,  // converted, files; the counts below follow
+  kLineConverted = 410,
+  kLineMapped = 411,
+  kLineSoundCopied = 412,  // a repair of a sound file
+  kLineRecovered = 413,    // the account
+  kLineMappedDamaged = 414,
+  kLineCutShort = 415,  // where the input ended
+  kLineMapCutShort = 416,
+  kLineWarnCutShort = 417,  // a file named alone
+  kLineWarnMapCutShort = 418,
+  kLineWarnRecovered = 419,
+  kLineSkipped = 420,        // "%r" the output
+  kLineSkippedSingle = 421,  // "%s" the output
+  kLineCancelled = 422,
+  kLineNotConverted = 423,  // the cause
+  kLineNotMapped = 424,
+  kLineNotRepaired = 425,
+  kLineDeclined = 426,  // the question and its answer
+  kLineDeclinedUnasked = 427,
+  kInPlace = 428,
+  kLineRefused = 429,  // a refusal without a cause
+  kCountMapped = 430,
+  kCountSound = 431,      // a repair's files that were sound
+  kCountRecovered = 432,  // each count below: ", N ..."
+  kCountCutOff = 433,
+  kCountSkipped = 434,
+  kCountNotConverted = 435,  // the names
+  kCountNotMapped = 436,
+  kCountNotRepaired = 437,
+  kQueueRecovered = 438,  // the account
+  kQueueCutOff = 439,     // where the input ended
+  kCancelledNoneFinished = 440,
+  kCancelledSomeFinished = 441,  // finished, files, their names
   // clipmill-cli's help: the program's and each command's (printed as they
   // are; a "%" in them is text).
   kHelpProgram = 500,

@@ -197,6 +197,7 @@ TEST(JobTexts, EveryFailureIsWordedInEveryLanguage) {
       {JobFailure::kInputChanged, {0, true}},
       {JobFailure::kInputRefused, {0, true}},
       {JobFailure::kNoFrames, {0, true}},
+      {JobFailure::kReferenceMismatch, {0, true}},
   };
   const std::vector<JobFailure> worded = WordedFailures();
   EXPECT_EQ(worded.size(), expected.size()) << "an expected failure without words";
@@ -208,7 +209,7 @@ TEST(JobTexts, EveryFailureIsWordedInEveryLanguage) {
           << "no expectation for failure " << static_cast<int>(failure);
       const Expected& f = found->second;
       convert::JobResult result;
-      result.outcome = convert::JobOutcome::kFailed;
+      result.verdict = convert::Verdict::kFailed;
       result.failure = failure;
       result.error = f.error;
       result.text = "a frame of 4 GiB";
