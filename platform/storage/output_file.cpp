@@ -55,10 +55,42 @@ std::string HostName() {
   return name;
 }
 
-mode_t CurrentUmask() {
+// The file creation mask as it was when the library was loaded, before any
+// thread of the program ran: reading the mask means changing it for a moment,
+// which no thread may do while others create files.
+mode_t UmaskAtLoad() {
   const mode_t mask = umask(0);
   umask(mask);
   return mask;
+}
+const mode_t kUmaskAtLoad = UmaskAtLoad();
+
+// The file creation mask now, read where the kernel shows it without changing
+// it; the mask at load where that cannot be read.
+mode_t CurrentUmask() {
+  std::FILE* status = std::fopen("/proc/self/status", "re");
+  if (status == nullptr) return kUmaskAtLoad;
+  char line[256];
+  unsigned mask = 0;
+  bool found = false;
+  while (!found && std::fgets(line, sizeof line, status) != nullptr) {
+    found = std::sscanf(line, "Umask: %o", &mask) == 1;
+  }
+  std::fclose(status);
+  return found ? static_cast<mode_t>(mask & 0777) : kUmaskAtLoad;
+}
+
+// Makes a rename in `folder` last: the folder's entries on disk.
+void SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+std::string FolderOf(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  return slash == std::string::npos ? "./" : name.substr(0, slash + 1);
 }
 
 // Renames `from` to `to` unless `to` exists (EEXIST then), in one step:
@@ -183,8 +215,7 @@ bool OutputFile::Create() {
     finalName_ = target;
     free(target);
   }
-  const size_t slash = finalName_.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "./" : finalName_.substr(0, slash + 1);
+  const std::string folder = FolderOf(finalName_);
   RemoveLeftovers(folder);
   const std::string pattern = folder + TemporaryPrefix(getpid()) + "XXXXXX.part";
   std::vector<char> name;
@@ -213,7 +244,8 @@ bool OutputFile::Create() {
       return false;
     }
   }
-  fchmod(fd, 0666 & ~CurrentUmask());
+  // The file stays private (mkostemps makes it 0600) until Commit gives it
+  // its mode: never more open while it is written than the file it replaces.
   descriptor_ = fd;
   temporaryPath_ = name.data();
   writeName_ = "/proc/self/fd/" + std::to_string(fd);
@@ -238,14 +270,23 @@ bool OutputFile::Commit() {
     return true;
   }
   struct stat existing {};
-  if (!keepExisting_ && stat(finalName_.c_str(), &existing) == 0) {
+  const bool replacing = !keepExisting_ && stat(finalName_.c_str(), &existing) == 0;
+  mode_t mode = 0666 & ~CurrentUmask();
+  if (replacing) {
     // The owner and group stay where the user may keep them (a user who is
     // not root can keep a group of theirs, and the owner only if it is them).
     if (fchown(descriptor_, existing.st_uid, existing.st_gid) != 0 &&
         fchown(descriptor_, static_cast<uid_t>(-1), existing.st_gid) != 0) {
       // The new file keeps the user's own owner and group.
     }
-    fchmod(descriptor_, existing.st_mode & 07777);
+    mode = existing.st_mode & 07777;
+  }
+  fchmod(descriptor_, mode);
+  // A file that takes another's name is on disk first: a crash after the
+  // rename must not leave an empty or short file where the user's was.
+  if (replacing && fdatasync(descriptor_) != 0) {
+    error_ = errno;
+    return false;
   }
   const bool renamed = keepExisting_ ? RenameWithoutReplacing(temporaryPath_, finalName_)
                                      : std::rename(temporaryPath_.c_str(), finalName_.c_str()) == 0;
@@ -253,6 +294,7 @@ bool OutputFile::Commit() {
     error_ = errno;
     return false;
   }
+  if (replacing) SyncFolder(FolderOf(finalName_));
   committed_ = true;
   temporaryPath_.clear();
   writeName_.clear();

@@ -178,5 +178,54 @@ TEST(OutputFile, KnowsWhetherItReplacesAFile) {
   }
 }
 
+// The temporary file is never more open than the file it replaces, and the
+// finished file gets the mode the user's file had, or what the mask leaves of
+// 0666 for a new name, however many threads create files at once (the mask
+// is read, never changed: changing it for a moment once left it at 0 for
+// every file created after two such moments crossed).
+TEST(OutputFile, ModesFollowTheReplacedFileAndTheMaskUnderThreads) {
+  const fs::path dir = fixture::FreshTestFolder("output_file");
+  const mode_t oldMask = umask(022);
+  Write(dir / "private.avi", "secret");
+  fs::permissions(dir / "private.avi", fs::perms::owner_read | fs::perms::owner_write);
+  {
+    OutputFile out((dir / "private.avi").string());
+    ASSERT_TRUE(out.Create());
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      if (entry.path().extension() == ".part") {
+        EXPECT_EQ(fs::status(entry.path()).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+      }
+    }
+    ASSERT_TRUE(out.Commit());
+  }
+  EXPECT_EQ(fs::status(dir / "private.avi").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  constexpr int kThreads = 8;
+  constexpr int kFilesEach = 40;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&dir, t] {
+      for (int i = 0; i < kFilesEach; ++i) {
+        OutputFile out((dir / ("new-" + std::to_string(t) + "-" + std::to_string(i))).string());
+        if (out.Create()) out.Commit();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().filename().string().rfind("new-", 0) != 0) continue;
+    ++files;
+    EXPECT_EQ(fs::status(entry.path()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read)
+        << entry.path();
+  }
+  EXPECT_EQ(files, kThreads * kFilesEach);
+  EXPECT_EQ(umask(oldMask), 022) << "the mask was left changed";
+}
+
 }  // namespace
 }  // namespace platform
