@@ -22,6 +22,7 @@ ClipCheck ClipChecker::Check(const std::string& name) {
   movieChunkMet_ = false;
   idx1Checked_ = false;
   laterForm_ = false;
+  framesSeen_ = 0;
   Run(name, riff::OpenMode::kRead);
   index_.Finish();
   result_.openError = inputOpenError();
@@ -49,7 +50,9 @@ int ClipChecker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, riff::Ri
     result_.isRiff = true;
     progress_.SetRangeFrom(WalkedSize(chunk, file));
   }
-  const int64_t framesBefore = recovery().framesFound;
+  // The walk counts a frame just before handing its chunk here.
+  const bool counted = recovery().framesFound != framesSeen_;
+  framesSeen_ = recovery().framesFound;
   int result = RiffWalker::OnChunk(chunk, parent, file);
   if (progress_.EscapeReleased()) result = -1;
   progress_.SetPositionAt(chunk.dataOffset);
@@ -84,7 +87,7 @@ int ClipChecker::OnChunk(ChunkRecord& chunk, const ChunkRecord* parent, riff::Ri
     index_.AddMovieChunk(chunk, laterForm_);
     movieChunkMet_ = true;
   }
-  if (chunk.IsFrame()) CheckFrame(chunk, recovery().framesFound != framesBefore, file);
+  if (chunk.IsFrame()) CheckFrame(chunk, counted, file);
   return result;
 }
 

@@ -79,6 +79,7 @@ class ClipChecker : public riff::RiffWalker {
   bool movieChunkMet_ = false;
   bool idx1Checked_ = false;
   bool laterForm_ = false;  // the walk is in an "AVIX" form
+  int64_t framesSeen_ = 0;  // frames the walk had counted at the last chunk
   ClipCheck result_;
 };
 
