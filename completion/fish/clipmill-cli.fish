@@ -62,5 +62,6 @@ complete -c clipmill-cli -l skip-existing -d 'Leave out inputs whose output exis
 complete -c clipmill-cli -l jobs -x -d 'Conversions at once'
 complete -c clipmill-cli -l output-dir -x -a '(__fish_complete_directories)' -d 'Folder for the outputs'
 complete -c clipmill-cli -l in-place -d 'Replace each input'
+complete -c clipmill-cli -n "__fish_seen_subcommand_from check" -l decode -d 'Decode every picture'
 complete -c clipmill-cli -s h -l help -d 'Show the help'
 complete -c clipmill-cli -l version -d 'Print the version'
