@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "convert/conversion_walker.h"
 #include "fixture/clip.h"
 #include "fixture/damage.h"
 #include "fixture/riff_builder.h"
 #include "fixture/shell.h"
 #include "fixture/test_support.h"
+#include "platform/storage/memory_storage.h"
 
 namespace convert {
 namespace {
@@ -85,6 +87,18 @@ Bytes WithIndex(fixture::Node clip,
   return fixture::Serialize(clip);
 }
 
+// Our own conversion of `input` to the standard flavour, in OpenDML forms
+// of `formSize` bytes where one is given.
+Bytes Converted(Bytes input, int64_t formSize) {
+  Bytes output;
+  ConversionWalker walker(nullptr);
+  if (formSize != 0) walker.SetFormLimits(1, formSize);
+  walker.SetOutputStorage(std::make_unique<platform::MemoryStorage>(&output));
+  EXPECT_TRUE(walker.Run(std::make_unique<platform::MemoryStorage>(&input), FieldMode::kToStandard,
+                         "QX63"));
+  return output;
+}
+
 void Absolute(std::vector<fixture::IndexEntry>* entries, uint32_t moviBase) {
   for (fixture::IndexEntry& entry : *entries) entry.offset += moviBase;
 }
@@ -121,6 +135,9 @@ TEST(ClipChecker, OtherWritersHealthyLayoutsAreSound) {
        24},
       // idx1 of the first form, standard indexes of each form, super indexes.
       {"OpenDML", fixture::OpenDmlClip(many, 20000), -1},
+      {"our conversion of rec lists", Converted(fixture::Serialize(recClip), 0), -1},
+      {"our OpenDML conversion",
+       Converted(fixture::Serialize(fixture::MotionJpegClip(many)), 20000), -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -16,6 +16,9 @@
 namespace convert {
 namespace {
 
+// The decoder's memory for one picture; past it libjpeg fails the picture.
+constexpr long kMostMemory = 64L << 20;
+
 // Decoder errors end the image through a jump back into DecodeImage.
 struct ErrorManager {
   jpeg_error_mgr base;
@@ -92,6 +95,9 @@ PictureDecodeCheck::PictureDecodeCheck() : decoder_(std::make_unique<Decoder>())
   d.progress.progress_monitor = OnProgress;
   jpeg_create_decompress(&d.info);
   d.info.progress = &d.progress;
+  // The most one picture may take: a field of 4K (17 MB of coefficients)
+  // fits; a picture that needs more does not decode.
+  d.info.mem->max_memory_to_use = kMostMemory;
 }
 
 PictureDecodeCheck::~PictureDecodeCheck() {

@@ -11,8 +11,9 @@
 // check of any number of frames holds about one picture's coefficients. What
 // a header claims is never allocated blindly: an image of more than
 // kMaxPixels, or whose coefficients could not fit in the data the chunk
-// holds (a block takes at least one bit), does not decode, nor does one of
-// more than kMaxScans progressive scans. Not thread-safe: one per thread.
+// holds (a block takes at least one bit), does not decode, nor does one
+// that needs more than 64 MiB or has more than kMaxScans progressive scans.
+// Not thread-safe: one per thread.
 #pragma once
 
 #include <cstddef>
