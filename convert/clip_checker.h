@@ -68,8 +68,15 @@ class ClipChecker : public riff::RiffWalker {
               riff::RiffFile& file) override;
 
  private:
+  // What the headers say of the first video stream's codec.
+  enum class VideoStream { kNone, kFormatNext, kJpeg, kOther };
+  // Whether the frames hold JPEG pictures to judge.
+  enum class Pictures { kUndecided, kJpeg, kOther };
+
   // Loads a frame chunk that counts as a frame and judges its picture.
   void CheckFrame(const riff::ChunkRecord& chunk, bool counted, riff::RiffFile& file);
+  // Notes the codec of the first video stream from a chunk of its "strl".
+  void NoteStreamFormat(const riff::ChunkRecord& chunk, riff::RiffFile& file);
 
   riff::ProgressTracker progress_;
   riff::ChunkBuffer frame_;
@@ -80,6 +87,8 @@ class ClipChecker : public riff::RiffWalker {
   bool idx1Checked_ = false;
   bool laterForm_ = false;  // the walk is in an "AVIX" form
   int64_t framesSeen_ = 0;  // frames the walk had counted at the last chunk
+  VideoStream videoStream_ = VideoStream::kNone;
+  Pictures pictures_ = Pictures::kUndecided;
   ClipCheck result_;
 };
 

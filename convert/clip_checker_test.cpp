@@ -191,18 +191,26 @@ TEST(ClipChecker, ZeroedOpenDmlIndexesAreDamage) {
   }
 }
 
-// Clips of another writer, with audio of several formats, are sound.
+// Clips of another writer, with audio of several formats, are sound; so is
+// one whose video is no Motion-JPEG (its frames are no JPEG pictures to judge).
 TEST(ClipChecker, FfmpegClipsWithAudioAreSound) {
   if (!fixture::HasProgram("ffmpeg")) GTEST_SKIP() << "no ffmpeg";
   const auto dir = fixture::FreshTestFolder("clip-checker-ffmpeg");
-  for (const char* audio : {"pcm_s16le", "pcm_u8", "adpcm_ima_wav", "mp2", "ac3"}) {
-    SCOPED_TRACE(audio);
-    const std::string path = (dir / (std::string(audio) + ".avi")).string();
+  const struct {
+    const char* video;
+    const char* audio;
+  } cases[] = {
+      {"mjpeg", "pcm_s16le"}, {"mjpeg", "pcm_u8"}, {"mjpeg", "adpcm_ima_wav"},
+      {"mjpeg", "mp2"},       {"mjpeg", "ac3"},    {"mpeg4", "pcm_s16le"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.video) + " " + c.audio);
+    const std::string path = (dir / (std::string(c.video) + "-" + c.audio + ".avi")).string();
     int exitCode = -1;
     fixture::Shell(
         "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25 -f lavfi -i "
-        "sine=r=22050 -t 1 -c:v mjpeg -c:a " +
-            std::string(audio) + " " + fixture::ShellQuoted(path) + " 2>&1",
+        "sine=r=22050 -t 1 -c:v " +
+            std::string(c.video) + " -c:a " + c.audio + " " + fixture::ShellQuoted(path) + " 2>&1",
         &exitCode);
     if (exitCode != 0) continue;  // an encoder this ffmpeg lacks
     const ClipCheck check = ClipChecker(nullptr).Check(path);
