@@ -100,6 +100,13 @@ read -r t_rep_block t_rep_block_cp t_rep_block_ffmpeg <<<"$(measure \
   "ffmpeg -v error -y -i '$block' -c copy '$work/remux.avi'")"
 m_rep_zero=$(peak_mib "$cli" repair "$zero" "$work/out-zero.avi"; rm -f "$work/out-zero.avi")
 
+# The check that decodes every picture, against ffmpeg decoding the video on one thread (the
+# half clip: a full decode takes seconds).
+read -r t_decode t_decode_ffmpeg <<<"$(RUNS="${RUNS:-3}" measure \
+  "$cli check --decode --jobs 1 '$half'" \
+  "ffmpeg -v error -threads 1 -i '$half' -map 0:v -f null -")"
+m_decode=$(peak_mib "$cli" check --decode --jobs 1 "$half")
+
 # One run of each with a cold page cache, where the machine lets us drop it.
 cold="no"
 if [ -w /proc/sys/vm/drop_caches ]; then
@@ -144,6 +151,8 @@ row "cp, small frames" "$t_small_cp" "-"
 row "ffmpeg -c copy, small frames" "$t_small_ffmpeg" "-"
 row "clipmill-cli check" "$t_check" "-" map "$t_map" "ffprobe -show_packets" "$t_ffprobe"
 row "reading the clip once (dd bs=1M)" "$t_read" "-" "ffprobe -show_packets" "$t_ffprobe"
+row "clipmill-cli check --decode, half clip" "$t_decode" "$m_decode / -" \
+  "ffmpeg -threads 1 -f null" "$t_decode_ffmpeg"
 row "clipmill-cli repair, sizes never patched" "$t_rep_zero" "- / $m_rep_zero" cp "$t_rep_zero_cp" \
   "ffmpeg -c copy" "$t_rep_zero_ffmpeg"
 row "clipmill-cli repair, 64 KiB lost" "$t_rep_block" "-" cp "$t_rep_block_cp" \

@@ -57,7 +57,6 @@ class BatchRunner {
  private:
   // Prints the report of file `index` as the options ask, and counts it.
   void Report(size_t index, const convert::JobResult& result, const FileReport& report);
-  void Work();
   convert::Verdict RunOne(size_t index);
   int Summarize();
 
@@ -67,42 +66,15 @@ class BatchRunner {
   BatchProgress progress_;
   // Each written by the thread that ran the file; a file not run is cancelled.
   std::vector<convert::Verdict> results_;
-  std::atomic<size_t> next_{0};
-  std::mutex mutex_;
-  std::condition_variable allDone_;
-  size_t runningWorkers_ = 0;  // guarded by mutex_
 };
 
 int BatchRunner::Run() {
-  const size_t files = request_.inputs.size();
-  unsigned jobs = request_.jobs != 0 ? request_.jobs : DefaultJobs();
-  jobs = static_cast<unsigned>(std::min<size_t>(jobs, files));
-  std::vector<std::thread> workers;
-  runningWorkers_ = jobs;
-  for (unsigned i = 0; i < jobs; ++i) workers.emplace_back([this] { Work(); });
-  for (;;) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (allDone_.wait_for(lock, kPollInterval, [this] { return runningWorkers_ == 0; })) break;
-    lock.unlock();
-    progress_.Poll();
-  }
-  for (std::thread& worker : workers) worker.join();
+  RunJobs(
+      request_.inputs.size(), request_.jobs,
+      [this](size_t index) { results_[index] = RunOne(index); },
+      [this] { return progress_.cancelled(); }, [this] { progress_.Poll(); });
   progress_.Finish();
   return Summarize();
-}
-
-void BatchRunner::Work() {
-  for (;;) {
-    if (progress_.cancelled()) break;
-    const size_t index = next_.fetch_add(1);
-    if (index >= request_.inputs.size()) break;
-    results_[index] = RunOne(index);
-  }
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    --runningWorkers_;
-  }
-  allDone_.notify_all();
 }
 
 void BatchRunner::Report(size_t index, const convert::JobResult& result, const FileReport& report) {
@@ -187,6 +159,37 @@ int BatchRunner::Summarize() {
 
 unsigned DefaultJobs() {
   return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void RunJobs(size_t count, unsigned jobs, const std::function<void(size_t)>& run,
+             const std::function<bool()>& stop, const std::function<void()>& poll) {
+  jobs = static_cast<unsigned>(std::min<size_t>(jobs != 0 ? jobs : DefaultJobs(), count));
+  std::atomic<size_t> next{0};
+  std::mutex mutex;
+  std::condition_variable allDone;
+  size_t running = jobs;  // guarded by mutex
+  const auto work = [&] {
+    for (;;) {
+      if (stop()) break;
+      const size_t index = next.fetch_add(1);
+      if (index >= count) break;
+      run(index);
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      --running;
+    }
+    allDone.notify_all();
+  };
+  std::vector<std::thread> workers;
+  for (unsigned i = 0; i < jobs; ++i) workers.emplace_back(work);
+  for (;;) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (allDone.wait_for(lock, kPollInterval, [&] { return running == 0; })) break;
+    lock.unlock();
+    poll();
+  }
+  for (std::thread& worker : workers) worker.join();
 }
 
 int RunBatch(const BatchRequest& request) {

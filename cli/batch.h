@@ -17,6 +17,8 @@
 // when standard input is not a terminal.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +52,13 @@ struct BatchRequest {
 
 // The number of processors, at least 1.
 unsigned DefaultJobs();
+
+// The one pool of every command that runs files at once: runs `run(i)` for
+// each i below `count` on `jobs` threads (0: one per processor), each i once,
+// started in ascending order; no further one starts once `stop()` is true.
+// `poll` is called on the calling thread every 100 ms until all are done.
+void RunJobs(size_t count, unsigned jobs, const std::function<void(size_t)>& run,
+             const std::function<bool()>& stop, const std::function<void()>& poll);
 
 // Runs the batch and returns the exit status: 0 when every file was
 // converted or skipped, 1 when any was not (recovered, cut off, refused,

@@ -1,10 +1,9 @@
 // libFuzzer entry point for the repair and the check: arbitrary bytes are
-// checked, then repaired as clipmill-cli repair does it (and, where they
-// make a reference clip, as repair --like does it behind their own headers) (through the job,
-// into a folder of this process's own), and whatever the repair wrote must be
-// sound by the check's own reading: a chunk tree that walks clean, frame
-// counts that agree with the frames, an index that points at its chunks,
-// and at least every frame the repair's walk found.
+// checked (their pictures decoded as check --decode does), then repaired as clipmill-cli repair
+// does it (and, where they make a reference clip, as repair --like does it behind their own
+// headers), through the job, into a folder of this process's own; whatever the repair wrote must
+// be sound by the check's own reading: a chunk tree that walks clean, frame counts that agree with
+// the frames, an index that points at its chunks, and at least every frame the repair's walk found.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "convert/clip_checker.h"
 #include "convert/conversion_job.h"
 #include "convert/conversion_mode.h"
+#include "convert/picture_decode_check.h"
 #include "convert/reference_headers.h"
 #include "fuzz/private_folder.h"
 #include "fuzz/quiet_host.h"
@@ -37,8 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   fs::remove(output);
 
+  static convert::PictureDecodeCheck pictures;
+  convert::ClipChecker decoding(nullptr);
+  decoding.DecodePicturesWith(
+      [](const uint8_t* bytes, size_t count) { return pictures.Decodes(bytes, count); });
+  decoding.Check(input.string());
+
   convert::ClipChecker checker(nullptr);
-  checker.Check(input.string());
 
   fuzz::QuietHost host;
   host.answer = true;

@@ -133,11 +133,15 @@ inline constexpr char kMapEn[] =
     "Exit status: 0 done, 1 failed, 2 usage error, 130 cancelled.\n";
 
 inline constexpr char kCheckEn[] =
-    "usage: clipmill-cli check [-v|--verbose] [--json] [--lang ENG|GER|FRE] INPUT...\n"
+    "usage: clipmill-cli check [-v|--verbose] [--decode] [--jobs N] [--json]\n"
+    "                          [--lang ENG|GER|FRE] INPUT...\n"
     "\n"
     "Reads each INPUT without writing and says in one line whether its structure,\n"
-    "sizes, frame counts and index agree, and which frames are damaged; --verbose\n"
+    "sizes, frame counts and indexes agree, and which frames are damaged; --verbose\n"
     "adds a line for each damaged stretch, repaired size and damaged frame.\n"
+    "--decode also decodes every picture and names the frames whose pictures do\n"
+    "not decode cleanly. --jobs N checks N files at once (default: one per\n"
+    "processor); the lines keep the order of the files.\n"
     "--json prints one JSON object per INPUT instead, with every detail.\n"
     "\n"
     "Exit status: 0 every file is sound, 1 any is not (or cannot be read),\n"
@@ -302,13 +306,17 @@ inline constexpr char kMapDe[] =
     "Rückgabewert: 0 erledigt, 1 fehlgeschlagen, 2 Aufruffehler, 130 abgebrochen.\n";
 
 inline constexpr char kCheckDe[] =
-    "Aufruf: clipmill-cli check [-v|--verbose] [--json] [--lang ENG|GER|FRE] EINGABE...\n"
+    "Aufruf: clipmill-cli check [-v|--verbose] [--decode] [--jobs N] [--json]\n"
+    "                           [--lang ENG|GER|FRE] EINGABE...\n"
     "\n"
     "Liest jede EINGABE, ohne zu schreiben, und sagt in einer Zeile, ob Aufbau,\n"
-    "Größen, Bildzähler und Index übereinstimmen und welche Bilder beschädigt sind;\n"
+    "Größen, Bildzähler und Indizes übereinstimmen und welche Bilder beschädigt sind;\n"
     "--verbose fügt eine Zeile je beschädigtem Abschnitt, berichtigter Größe und\n"
-    "beschädigtem Bild hinzu. --json gibt stattdessen je EINGABE ein JSON-Objekt\n"
-    "mit allen Einzelheiten aus.\n"
+    "beschädigtem Bild hinzu. --decode dekodiert zudem jedes Bild und nennt die\n"
+    "Bilder, die sich nicht fehlerfrei dekodieren lassen. --jobs N prüft N Dateien\n"
+    "zugleich (sonst eine je Prozessor); die Zeilen folgen der Reihenfolge der\n"
+    "Dateien. --json gibt stattdessen je EINGABE ein JSON-Objekt mit allen\n"
+    "Einzelheiten aus.\n"
     "\n"
     "Rückgabewert: 0 jede Datei ist heil, 1 eine ist es nicht (oder ist nicht\n"
     "lesbar), 2 Aufruffehler, 130 abgebrochen.\n";
@@ -468,13 +476,16 @@ inline constexpr char kMapFr[] =
     "Code de sortie : 0 fait, 1 échec, 2 erreur d'usage, 130 annulé.\n";
 
 inline constexpr char kCheckFr[] =
-    "usage : clipmill-cli check [-v|--verbose] [--json] [--lang ENG|GER|FRE] ENTRÉE...\n"
+    "usage : clipmill-cli check [-v|--verbose] [--decode] [--jobs N] [--json]\n"
+    "                           [--lang ENG|GER|FRE] ENTRÉE...\n"
     "\n"
     "Lit chaque ENTRÉE sans rien écrire et dit en une ligne si sa structure, ses\n"
-    "tailles, ses comptes d'images et son index concordent, et quelles images sont\n"
+    "tailles, ses comptes d'images et ses index concordent, et quelles images sont\n"
     "abîmées ; --verbose ajoute une ligne par passage abîmé, taille corrigée et\n"
-    "image abîmée. --json affiche à la place un objet JSON par ENTRÉE, avec tous les\n"
-    "détails.\n"
+    "image abîmée. --decode décode en outre chaque image et nomme celles qui ne se\n"
+    "décodent pas sans erreur. --jobs N vérifie N fichiers à la fois (sinon un par\n"
+    "processeur) ; les lignes suivent l'ordre des fichiers. --json affiche à la\n"
+    "place un objet JSON par ENTRÉE, avec tous les détails.\n"
     "\n"
     "Code de sortie : 0 chaque fichier est sain, 1 l'un ne l'est pas (ou ne peut\n"
     "être lu), 2 erreur d'usage, 130 annulé.\n";

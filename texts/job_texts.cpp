@@ -121,8 +121,12 @@ std::string FillNumbers(int id, int languageBase, const std::string& name,
 
 std::string RecoveryText(const riff::WalkRecovery& recovery, int64_t endedAt, bool wrote,
                          int languageBase) {
-  std::string text = FillNumbers(wrote ? kRecoveredFrames : kFoundFrames, languageBase,
-                                 {recovery.framesFound, recovery.FramesExpected()});
+  // A reading that found no frame total in the headers says so, rather than
+  // "of" a total no header gave.
+  std::string text = !wrote && recovery.framesClaimed < 0
+                         ? FillNumbers(kFoundFramesNoClaim, languageBase, {recovery.framesFound})
+                         : FillNumbers(wrote ? kRecoveredFrames : kFoundFrames, languageBase,
+                                       {recovery.framesFound, recovery.FramesExpected()});
   const auto part = [&](const std::string& more) { text += "; " + more; };
   int64_t namedBytes = 0;
   for (size_t i = 0; i < recovery.skipped.size() && i < kRangesNamed; ++i) {

@@ -29,9 +29,10 @@ std::string JobFailureLine(const convert::JobResult& result, const std::string& 
                            const std::string& output, int languageBase);
 // What a run over a damaged input kept, skipped and rebuilt, as one line of
 // parts joined by "; ": "recovered N of M frames" for a run that wrote a
-// file from it (`wrote`), else "found N of M frames", then each skipped
-// stretch (the first few), the sizes, pictures and counts it dealt with,
-// and where the file ended early (`endedAt` > 0).
+// file from it (`wrote`), else "found N of M frames" (or "found N frames"
+// and that no header gave a total), then each skipped stretch (the first
+// few), the sizes, pictures and counts it dealt with, and where the file
+// ended early (`endedAt` > 0).
 std::string RecoveryText(const riff::WalkRecovery& recovery, int64_t endedAt, bool wrote,
                          int languageBase);
 // Text `id` + `languageBase` with its "%s" replaced by `name` and each "%d"

@@ -147,6 +147,12 @@ enum StringId : int {
   kHeadersLent = 347,                 // bytes replaced; a part of the recovery's account
   kLineReferenceUnusable = 348,       // "%s" the reference, "%r" why
   kReferenceNotAClip = 349,
+  // More of the check's account: pictures that do not decode, chunks that no
+  // index names, and frames found where no header gave a total.
+  kPicturesNotDecoding = 298,  // frames
+  kFrameNotDecodingAt = 299,   // frame number (from 0)
+  kChunksUnindexed = 350,      // stream chunks of later forms
+  kFoundFramesNoClaim = 351,   // frames found (the map and the check)
   // The desktop program's queue of files: its columns, a file's states, and
   // what the queue did.
   kQueueFileColumn = 400,
