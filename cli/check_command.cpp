@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "convert/clip_checker.h"
+#include "convert/job_verdict.h"
 #include "convert/picture_decode_check.h"
 #include "texts/job_texts.h"
 #include "texts/string_table.h"
@@ -23,7 +24,8 @@ namespace {
 // Adds to `json` the verdict of a check that read the file, and every detail.
 void AddCheckFields(const convert::ClipCheck& check, JsonObject* json) {
   const riff::WalkRecovery& recovery = check.recovery;
-  json->String("code", check.Sound() ? "sound" : "damaged")
+  json->String("code", convert::VerdictCode(check.Sound() ? convert::Verdict::kSound
+                                                          : convert::Verdict::kDamaged))
       .Bool("sound", check.Sound())
       .Number("frames_found", recovery.framesFound);
   // null where no header gave a total.
@@ -106,12 +108,13 @@ CheckReport CheckOne(const std::string& input, const Options& options, bool deco
     std::string line;
     if (check.openError != 0) {
       line = texts::CannotOpenLine(input, check.openError, base);
-      head.String("code", "cannot-open-input").Number("error", check.openError);
+      head.String("code", convert::FailureCode(convert::JobFailure::kCannotOpenInput))
+          .Number("error", check.openError);
     } else {
       convert::JobResult notReadable;
       notReadable.failure = convert::JobFailure::kNotReadable;
       line = texts::JobFailureLine(notReadable, input, input, base);
-      head.String("code", "not-avi-or-wave");
+      head.String("code", convert::FailureCode(convert::JobFailure::kNotReadable));
     }
     if (options.json) {
       report.json = head.Bool("sound", false).String("message", line);

@@ -4,7 +4,6 @@
 #include <jpeglib.h>
 
 #include <csetjmp>
-#include <mutex>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -75,19 +74,6 @@ struct PictureDecodeCheck::Decoder {
 };
 
 PictureDecodeCheck::PictureDecodeCheck() : decoder_(std::make_unique<Decoder>()) {
-  // libjpeg takes each picture's coefficients (about a megabyte for a field
-  // of standard definition) from the heap and gives them back when it ends.
-  // glibc would hand that top of the heap back to the system each time, and
-  // every picture would fault its pages in again: three quarters of the
-  // processor time of a decode went there. Blocks below 32 MiB stay in the
-  // heap, and the heap keeps up to 64 MiB it does not use.
-#if defined(__GLIBC__)
-  static std::once_flag kept;
-  std::call_once(kept, [] {
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  });
-#endif
   Decoder& d = *decoder_;
   d.info.err = jpeg_std_error(&d.errors.base);
   d.errors.base.error_exit = OnError;
@@ -144,6 +130,13 @@ bool PictureDecodeCheck::Decodes(const uint8_t* data, size_t size) {
     at = NextImage(data, size, at + (used < 2 ? 2 : used));
   } while (at < size);
   return true;
+}
+
+void KeepPictureMemoryInHeap() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
 }
 
 }  // namespace convert

@@ -38,4 +38,13 @@ class PictureDecodeCheck {
   std::unique_ptr<Decoder> decoder_;
 };
 
+// libjpeg takes each picture's coefficients (about a megabyte for a field of
+// standard definition) from the heap and gives them back when it ends; glibc
+// would hand that top of the heap back to the system each time, and every
+// picture would fault its pages in again (three quarters of the processor
+// time of a decode went there). This keeps blocks below 32 MiB in the heap,
+// and up to 64 MiB of it unused. It tunes the whole process: a program calls
+// it once, before it starts any thread.
+void KeepPictureMemoryInHeap();
+
 }  // namespace convert
