@@ -121,6 +121,12 @@ class RiffWalker {
   // Deals with a header read inside a form that cannot stand where it is:
   // 0 to go on with it, 1 after moving on, -1 to stop.
   int Resynchronize(ChunkRecord& chunk, RiffFile& file);
+  // Where stream chunks stand at a form's top, `found` being the first, and
+  // the form has no movie list yet (its header was destroyed): makes `list`
+  // the movie list that holds them and returns true.
+  bool RebuildMovieList(const ChunkRecord& found, ChunkRecord& list);
+  // Gives a frame chunk in a movie list back the name it lost a bit of.
+  void RestoreFrameId(ChunkRecord& chunk, RiffFile& file);
   // Ends the lists from `depth` down at `at` (their sizes were stale).
   bool EndListsAt(int64_t at, size_t depth, RiffFile& file);
   // Ends the innermost open list as the walk does when it is complete.
@@ -138,6 +144,7 @@ class RiffWalker {
   ChunkScanner scanner_;
   WalkRecovery recovery_;
   bool totalFromOdml_ = false;
+  bool movieInForm_ = false;   // the form being walked has its movie list
   int64_t headerList_ = -1;    // data offset of the first form's first "hdrl"
   bool frameCounted_ = false;  // the chunk being walked counts as a frame
   const std::string* fileName_ = nullptr;
