@@ -56,7 +56,8 @@ bool ChunkScanner::IsStreamSuffix(FourCC id) {
 }
 
 FourCC ChunkScanner::FrameIdOneBitFrom(FourCC id) const {
-  if (IsMovieId(id)) return FourCC();
+  // Another stream's name ("01dc") is that stream's chunk, declared or not.
+  if (IsMovieId(id) || IsStreamChunk(id)) return FourCC();
   const int streams = streamCount_ > 0 ? std::min(streamCount_, 100) : 100;
   for (int stream = 0; stream < streams; ++stream) {
     for (const char last : {'c', 'b'}) {

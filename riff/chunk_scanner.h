@@ -49,8 +49,8 @@ class ChunkScanner {
   // file a block at a time without moving its position.
   int64_t FindNext(RiffFile& file, int64_t from, int64_t limit);
   // The frame chunk name of a declared stream (of any stream while none
-  // is) that `id`, no movie name, differs from in one bit ("00dC" for
-  // "00dc"), or FourCC() when there is none.
+  // is) that `id`, no movie or stream chunk name, differs from in one bit
+  // ("00dC" for "00dc"), or FourCC() when there is none.
   FourCC FrameIdOneBitFrom(FourCC id) const;
   // The offset of the first header in [from, limit) that a header list
   // holds ("LIST" of a stream, OpenDML or info list; "strh", "strf",
