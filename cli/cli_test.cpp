@@ -380,9 +380,12 @@ TEST_F(CliTest, AFrameLargerThanAnyRealOneIsRefusedNotLoaded) {
   const size_t last = text.rfind("00dc", text.find("idx1"));
   ASSERT_NE(last, std::string::npos);
   const uint32_t claim = 0xF0000000u;
+  uint32_t size = 0;
+  for (int i = 0; i < 4; ++i) size |= uint32_t{bytes[last + 4 + i]} << (8 * i);
   for (int i = 0; i < 4; ++i) bytes[last + 4 + i] = static_cast<uint8_t>(claim >> (8 * i));
   for (int i = 0; i < 4; ++i) bytes[4 + i] = 0xF0;  // the form claims as much
-  fixture::WriteFile((dir_ / "huge.avi").string(), bytes);
+  // Cut where the frame really ends, so that no real chunk follows it.
+  fixture::WriteFile((dir_ / "huge.avi").string(), fixture::Cut(bytes, last + 8 + size));
 
   Outcome outcome = Run({"convert", "0", "huge.avi", "out.avi"});
   EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
@@ -393,6 +396,16 @@ TEST_F(CliTest, AFrameLargerThanAnyRealOneIsRefusedNotLoaded) {
       << outcome.err;
   EXPECT_FALSE(fs::exists(dir_ / "out.avi"));
   EXPECT_FALSE(TemporaryFilesLeft(dir_));
+
+  // With the chunks after it, the frame ends where the next one begins.
+  fixture::WriteFile((dir_ / "huge.avi").string(), bytes);
+  outcome = Run({"convert", "0", "huge.avi", "out.avi"});
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+  EXPECT_NE(outcome.err.find("'huge.avi': recovered 3 of 3 frames; size fields rebuilt: "),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_TRUE(fs::exists(dir_ / "out.avi"));
+  fs::remove(dir_ / "out.avi");
 
   // The same file made as large as the claim (sparse: nothing on disk): the
   // frame's size runs past its movie list, so the list's end shows its true

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/clip_checker.h"
 #include "convert/conversion_job.h"
 #include "convert/conversion_mode.h"
 #include "convert/conversion_walker.h"
@@ -42,13 +43,26 @@ struct Shape {
   // Converted by the walker with lowered form limits into an OpenDML output (the job writes one
   // form for anything below 4 GiB).
   bool openDmlOutput;
+  // Made by ffmpeg (its muxer's own layout: JUNK placeholders in the stream lists, an info list,
+  // odd sizes); repaired only, and skipped without ffmpeg.
+  bool byFfmpeg = false;
+  bool recLists = false;
 };
 constexpr Shape kShapes[] = {
     {"audio", true, false, false},
     {"video_only", false, false, false},
     {"opendml", true, true, false},
     {"opendml_to_opendml", true, true, true},
+    {"rec_lists", true, false, false, false, true},
+    {"ffmpeg", true, false, false, true},
 };
+
+// Damage that earlier walks lost frames, audio or whole streams to; these run on every shape.
+bool IsLaterKind(std::optional<DamageKind> kind) {
+  return kind == DamageKind::kHugeFrameSize || kind == DamageKind::kFrameSizePastEnd ||
+         kind == DamageKind::kZeroedMovieHeader || kind == DamageKind::kZeroedHeaderBytes ||
+         kind == DamageKind::kFlippedFrameId;
+}
 
 struct Case {
   std::optional<DamageKind> kind;  // none: the good clip, which must convert as it always did
@@ -63,7 +77,10 @@ std::vector<Case> Cases() {
   for (const std::optional<DamageKind> kind : kinds) {
     for (const Shape& shape : kShapes) {
       if (kind == DamageKind::kNoFrames && shape.openDmlInput) continue;  // needs one form
-      for (const int mode : {0, 4}) cases.push_back({kind, &shape, mode});
+      if ((shape.byFfmpeg || shape.recLists) && kind && !IsLaterKind(kind)) continue;
+      for (const int mode : {0, 4}) {
+        if (!shape.byFfmpeg || mode == 4) cases.push_back({kind, &shape, mode});
+      }
     }
   }
   return cases;
@@ -95,13 +112,29 @@ bool MayPassUnnoticed(std::optional<DamageKind> kind) {
   return kind == DamageKind::kRandomBytesInFrame || kind == DamageKind::kBadIndex;
 }
 
+// Two seconds of a test picture at 10 frames a second with a tone, as ffmpeg writes them.
+Bytes FfmpegClip() {
+  const fs::path dir = fixture::FreshTestFolder("recovery-ffmpeg");
+  const std::string path = (dir / "ffmpeg.avi").string();
+  fixture::Shell(
+      "ffmpeg -nostdin -v error -f lavfi -i testsrc=size=64x48:rate=10:duration=2 "
+      "-f lavfi -i sine=frequency=440:sample_rate=8000:duration=2 -c:v mjpeg -q:v 5 "
+      "-c:a pcm_s16le -y " +
+      fixture::ShellQuoted(path) + " 2>&1");
+  const std::string text = fixture::ReadText(path);
+  return Bytes(text.begin(), text.end());
+}
+
 const Bytes& GoodClip(const Shape& shape) {
   static std::map<const Shape*, Bytes> clips;
   Bytes& clip = clips[&shape];
-  if (clip.empty()) {
+  if (clip.empty() && shape.byFfmpeg) {
+    clip = FfmpegClip();
+  } else if (clip.empty()) {
     fixture::ClipSpec spec = fixture::SmallClipSpec(kFrames);
     spec.comment = "QX62";  // the board's flavour, which mode 0 takes without asking
     spec.audio = shape.audio;
+    spec.recLists = shape.recLists;
     clip = shape.openDmlInput ? fixture::OpenDmlClip(spec, kFormSize)
                               : fixture::Serialize(fixture::MotionJpegClip(spec));
   }
@@ -211,9 +244,11 @@ class Recovery : public testing::TestWithParam<Case> {};
 
 TEST_P(Recovery, OutputIsSoundAndKeepsWhatTheDamageLeft) {
   const Case& c = GetParam();
+  if (c.shape->byFfmpeg && !fixture::HasProgram("ffmpeg")) GTEST_SKIP() << "no ffmpeg";
   const Bytes& good = GoodClip(*c.shape);
+  ASSERT_FALSE(good.empty()) << "ffmpeg made no clip";
   fixture::DamageReport report;
-  report.frames = kFrames;
+  report.frames = static_cast<int>(fixture::ReadAviStrictly(good).frames.size());
   const Bytes damaged = c.kind ? fixture::Damage(good, *c.kind, {}, &report) : good;
   SCOPED_TRACE(fixture::Describe(report));
   const fs::path dir = fixture::FreshTestFolder("recovery");
@@ -310,6 +345,37 @@ TEST_P(Recovery, OutputIsSoundAndKeepsWhatTheDamageLeft) {
   } else {
     EXPECT_EQ(decoded.errors, "");
     EXPECT_EQ(decoded.frames, frames) << "frames ffmpeg decodes from the output";
+  }
+}
+
+// Empty frame chunks are frames a capture dropped: a header that counts them and one that counts
+// only the frames with data are both sound, and a repair keeps the file's counts as they are.
+TEST(DroppedFrames, AreSoundWhetherTheHeadersCountThemOrNot) {
+  fixture::ClipSpec spec = fixture::SmallClipSpec(4);
+  spec.comment = "QX62";
+  const Bytes clip = fixture::Serialize(fixture::MotionJpegClip(spec));
+  for (const bool counted : {false, true}) {
+    SCOPED_TRACE(counted ? "counted" : "not counted");
+    const Bytes input = fixture::WithDroppedFrames(clip, 2, counted);
+    const fs::path dir = fixture::FreshTestFolder("recovery");
+    const std::string in = (dir / "in.avi").string();
+    const std::string out = (dir / "out.avi").string();
+    fixture::WriteFile(in, input);
+    Host host;
+    ConversionJob job(&host, nullptr);
+    const JobResult result = job.Execute(in, out, kRepairMode.number());
+    EXPECT_EQ(result.verdict, Verdict::kConverted) << OutcomeText(result);
+    const ClipCheck check = ClipChecker(nullptr).Check(in);
+    EXPECT_TRUE(check.Sound()) << RecoveryText(check.recovery);
+    EXPECT_EQ(check.recovery.framesFound, 6);
+    const std::string text = fixture::ReadText(out);
+    const fixture::StrictAvi avi = fixture::ReadAviStrictly(Bytes(text.begin(), text.end()));
+    const fixture::StrictAvi source = fixture::ReadAviStrictly(input);
+    EXPECT_EQ(avi.frames.size(), 6u);
+    EXPECT_EQ(avi.totalFrames, source.totalFrames) << "the main header's count, kept";
+    ASSERT_FALSE(avi.streams.empty());
+    EXPECT_EQ(avi.streams[0].length, counted ? 6u : 4u) << "the stream's length, kept";
+    EXPECT_EQ(avi.idx1EntriesWrong, 0);
   }
 }
 

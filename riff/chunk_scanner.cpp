@@ -26,11 +26,6 @@ bool IsPrintable(FourCC id) {
   return true;
 }
 
-bool IsStreamSuffix(FourCC id) {
-  return id.EndsWith('d', 'c') || id.EndsWith('d', 'b') || id.EndsWith('w', 'b') ||
-         id.EndsWith('p', 'c') || id.EndsWith('t', 'x');
-}
-
 // Bytes that can begin a movie name: a stream number, "ix", "LIST", "JUNK",
 // "idx1" and "RIFF".
 struct HitStarts {
@@ -42,7 +37,65 @@ struct HitStarts {
 };
 constexpr HitStarts kHitStarts;
 
+bool IsHeaderListChunk(FourCC id, FourCC type) {
+  if (id == FourCC("LIST")) {
+    return type == FourCC("strl") || type == FourCC("odml") || type == FourCC("INFO");
+  }
+  for (const FourCC known : {FourCC("strh"), FourCC("strf"), FourCC("strd"), FourCC("strn"),
+                             FourCC("indx"), FourCC("vprp"), FourCC("dmlh"), FourCC("JUNK")}) {
+    if (id == known) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool ChunkScanner::IsStreamSuffix(FourCC id) {
+  return id.EndsWith('d', 'c') || id.EndsWith('d', 'b') || id.EndsWith('w', 'b') ||
+         id.EndsWith('p', 'c') || id.EndsWith('t', 'x');
+}
+
+FourCC ChunkScanner::FrameIdOneBitFrom(FourCC id) const {
+  // Another stream's name ("01dc") is that stream's chunk, declared or not.
+  if (IsMovieId(id) || IsStreamChunk(id)) return FourCC();
+  const int streams = streamCount_ > 0 ? std::min(streamCount_, 100) : 100;
+  for (int stream = 0; stream < streams; ++stream) {
+    for (const char last : {'c', 'b'}) {
+      const char name[5] = {static_cast<char>('0' + stream / 10),
+                            static_cast<char>('0' + stream % 10), 'd', last, 0};
+      const FourCC frame(name);
+      const uint32_t differ = frame.value() ^ id.value();
+      // One bit set: a power of two.
+      if (differ != 0 && (differ & (differ - 1)) == 0) return frame;
+    }
+  }
+  return FourCC();
+}
+
+int64_t ChunkScanner::FindHeaderListChunk(RiffFile& file, int64_t from, int64_t limit) {
+  limit = std::min(limit, file.Size());
+  if (block_.size() < kSearchBlock + kHitBytes) block_.resize(kSearchBlock + kHitBytes);
+  for (int64_t start = from; start + static_cast<int64_t>(ChunkRecord::kHeaderSize) <= limit;
+       start += static_cast<int64_t>(kSearchBlock)) {
+    const int64_t want = std::min<int64_t>(static_cast<int64_t>(block_.size()), limit - start);
+    const int64_t got = file.PeekAt(start, block_.data(), static_cast<size_t>(want));
+    if (got < static_cast<int64_t>(ChunkRecord::kHeaderSize)) return -1;
+    const auto candidates = static_cast<size_t>(
+        std::min<int64_t>(got - static_cast<int64_t>(ChunkRecord::kHeaderSize) + 1,
+                          static_cast<int64_t>(kSearchBlock)));
+    for (size_t i = 0; i < candidates; ++i) {
+      const uint8_t* header = block_.data() + i;
+      const FourCC id(platform::ReadLE32(header));
+      const bool typed = i + 12 <= static_cast<size_t>(got);
+      const FourCC type = typed ? FourCC(platform::ReadLE32(header + 8)) : FourCC();
+      if (!IsHeaderListChunk(id, type)) continue;
+      const int64_t offset = start + static_cast<int64_t>(i);
+      const int64_t end = offset + ChunkRecord::kHeaderSize + platform::ReadLE32(header + 4);
+      if (end <= limit) return offset;
+    }
+  }
+  return -1;
+}
 
 bool ChunkScanner::IsMovieId(FourCC id, int streamCount) {
   if (id == FourCC("LIST") || id == FourCC("JUNK") || id == FourCC("idx1")) return true;

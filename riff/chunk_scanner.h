@@ -32,6 +32,8 @@ class ChunkScanner {
   // none is. The walk counts frames by this rule, and the writer patches the
   // frame totals of its output by it.
   static bool CountsAsFrame(FourCC id, int streamCount);
+  // A stream chunk's name, whatever its stream number: "00dc", "07wb".
+  static bool IsStreamChunk(FourCC id) { return IsMovieId(id, 0) && IsStreamSuffix(id); }
   // Whether a header read where the walk expected one looks like a writer's:
   // in a movie list a movie name (whatever its size says) or four printable
   // characters whose size stays inside the list; elsewhere four printable
@@ -46,11 +48,22 @@ class ChunkScanner {
   // The offset of the first search hit in [from, limit), or -1. Reads the
   // file a block at a time without moving its position.
   int64_t FindNext(RiffFile& file, int64_t from, int64_t limit);
+  // The frame chunk name of a declared stream (of any stream while none
+  // is) that `id`, no movie or stream chunk name, differs from in one bit
+  // ("00dC" for "00dc"), or FourCC() when there is none.
+  FourCC FrameIdOneBitFrom(FourCC id) const;
+  // The offset of the first header in [from, limit) that a header list
+  // holds ("LIST" of a stream, OpenDML or info list; "strh", "strf",
+  // "strd", "strn", "indx", "vprp", "dmlh", "JUNK") whose data ends by
+  // `limit`, or -1. The header list is searched after damage inside it, so
+  // that the stream lists past the damage are kept.
+  int64_t FindHeaderListChunk(RiffFile& file, int64_t from, int64_t limit);
   // Forgets the last search (a new file).
   void Reset() { lastFrom_ = lastLimit_ = lastFound_ = -1; }
 
  private:
   static bool IsMovieId(FourCC id, int streamCount);
+  static bool IsStreamSuffix(FourCC id);
   int64_t Search(RiffFile& file, int64_t from, int64_t limit);
 
   int streamCount_ = 0;

@@ -4,7 +4,9 @@
 #include <new>
 
 #include "platform/byte_order.h"
+#include "riff/chunk_buffer.h"
 #include "riff/frame_check.h"
+#include "riff/opendml_index.h"
 #include "riff/riff_error.h"
 
 namespace riff {
@@ -58,6 +60,7 @@ int RiffWalker::Walk(RiffFile& file) {
   scanner_.SetStreamCount(0);
   scanner_.Reset();
   totalFromOdml_ = false;
+  movieInForm_ = false;
   headerList_ = -1;
   const auto endedEarly = [&] {
     inputEndedEarly_ = true;
@@ -171,7 +174,21 @@ int RiffWalker::Resynchronize(ChunkRecord& chunk, RiffFile& file) {
     return EndListsAt(at, 1, file) ? 1 : -1;
   }
   const int64_t fileSize = file.Size();
+  if (InMovieList()) RestoreFrameId(chunk, file);
   if (scanner_.LooksReal(chunk, InMovieList(), Top()->PaddedEnd(), fileSize)) return 0;
+
+  // Damage inside the header list: the stream lists after it are kept.
+  if (stack_.size() >= 2 && stack_[1]->IsListOf(FourCC("hdrl"))) {
+    const int64_t next = scanner_.FindHeaderListChunk(file, at, stack_[1]->PaddedEnd());
+    if (next >= 0) {
+      recovery_.NoteSkipped(at, next);
+      while (stack_.size() > 2 && Top()->PaddedEnd() < next + ChunkRecord::kHeaderSize) {
+        if (!EndInnermostList(file)) return -1;
+      }
+      file.Seek(next, platform::SEEK_FROM_START);
+      return 1;
+    }
+  }
 
   // No writer put this header here: go on at the next one that a writer did.
   const int64_t next = scanner_.FindNext(file, at, fileSize);
@@ -189,7 +206,42 @@ int RiffWalker::Resynchronize(ChunkRecord& chunk, RiffFile& file) {
     SetEnd(*stack_.back(), fileSize);
   }
   file.Seek(end, platform::SEEK_FROM_START);
+  if (stack_.size() == 1 && !found.IsRiff() && RebuildMovieList(found, chunk)) return 0;
   return 1;
+}
+
+bool RiffWalker::RebuildMovieList(const ChunkRecord& found, ChunkRecord& list) {
+  // Only stream chunks (and "rec " lists) found at a form's top where its
+  // movie list belongs, and once the headers are known.
+  const ChunkRecord& form = *stack_.back();
+  const bool avi = form.fccType == FourCC("AVI ") || form.fccType == FourCC("AVIX");
+  if (!avi || movieInForm_ || (formCount_ == 1 && headerList_ < 0)) return false;
+  const FourCC id = found.ckid;
+  const bool content = OpenDmlIndex::StreamOf(id) >= 0 || found.IsListOf(FourCC("rec ")) ||
+                       (id.At(0) == 'i' && id.At(1) == 'x');
+  if (!content || !scanner_.IsMovieId(id)) return false;
+  // The list's type field stands right before its first child, where the
+  // destroyed header had it.
+  list = ChunkRecord{};
+  list.ckid = FourCC("LIST");
+  list.fccType = FourCC("movi");
+  list.dataOffset = found.Start() - kListTypeSize;
+  list.cksize = static_cast<uint32_t>(
+      std::clamp<int64_t>(form.PaddedEnd() - list.dataOffset, kListTypeSize, kLargestSize));
+  ++recovery_.movieListsRebuilt;
+  return true;
+}
+
+void RiffWalker::RestoreFrameId(ChunkRecord& chunk, RiffFile& file) {
+  const FourCC frame = scanner_.FrameIdOneBitFrom(chunk.ckid);
+  if (frame == FourCC()) return;
+  uint8_t start[2];
+  if (file.PeekAt(chunk.dataOffset, start, sizeof start) != 2 || start[0] != 0xFF ||
+      start[1] != 0xD8) {
+    return;
+  }
+  chunk.ckid = frame;
+  ++recovery_.idsRestored;
 }
 
 bool RiffWalker::EndListsAt(int64_t at, size_t depth, RiffFile& file) {
@@ -263,10 +315,21 @@ void RiffWalker::RepairSize(ChunkRecord& chunk, const ChunkRecord* parent, RiffF
   // A movie chunk ends where its list ends, where the file ends (cut off),
   // or where the next real header stands.
   if (end > limit) {
-    if (end > fileSize) return;
+    if (end > fileSize) {
+      // Past the end of the file too: a chunk the file cuts off, unless a
+      // real header follows inside what the file holds.
+      const int64_t next = scanner_.FindNext(file, chunk.dataOffset, std::min(limit, fileSize));
+      if (next >= 0) SetEnd(chunk, next);
+      return;
+    }
     const int64_t next = scanner_.FindNext(file, chunk.dataOffset, limit);
     SetEnd(chunk, next < 0 ? limit : next);
     return;
+  }
+  if (chunk.IsFrame() && chunk.cksize > ChunkBuffer::kLargestLoad) {
+    // No real frame is this large: a real header inside shows its end.
+    const int64_t next = scanner_.FindNext(file, chunk.dataOffset, end);
+    if (next >= 0) return SetEnd(chunk, next);
   }
   if (end + ChunkRecord::kHeaderSize > limit || !PeekHeader(file, end, &following)) return;
   if (following.IsRiff() || scanner_.LooksReal(following, true, limit, fileSize)) return;
@@ -313,13 +376,22 @@ bool RiffWalker::PictureGoesOnTo(RiffFile& file, const ChunkRecord& frame, int64
 
 void RiffWalker::NoteChunk(const ChunkRecord& chunk, const ChunkRecord* parent, RiffFile& file) {
   frameCounted_ = false;
-  if (parent == nullptr) return;
+  if (parent == nullptr) {
+    if (chunk.IsRiff()) movieInForm_ = false;
+    return;
+  }
   // Only the first header list of the first form describes the file.
   const bool firstForm = formCount_ == 1;
   if (chunk.IsListOf(FourCC("hdrl")) && firstForm && headerList_ < 0) {
     headerList_ = chunk.dataOffset;
   }
   const bool inHeaderList = parent->IsListOf(FourCC("hdrl")) && parent->dataOffset == headerList_;
+  if (chunk.IsListOf(FourCC("movi")) && parent->IsRiff()) movieInForm_ = true;
+  if (InMovieList() && scanner_.streamCount() > 0 &&
+      OpenDmlIndex::StreamOf(chunk.ckid) >= scanner_.streamCount() &&
+      ChunkScanner::IsStreamChunk(chunk.ckid)) {
+    recovery_.NoteLostStreamChunk(OpenDmlIndex::StreamOf(chunk.ckid));
+  }
   if (chunk.IsListOf(FourCC("strl")) && inHeaderList) {
     scanner_.SetStreamCount(scanner_.streamCount() + 1);
     recovery_.streamsDeclared = scanner_.streamCount();
@@ -330,6 +402,10 @@ void RiffWalker::NoteChunk(const ChunkRecord& chunk, const ChunkRecord* parent, 
     // off is found while any of it is there.
     ++recovery_.framesFound;
     if (firstForm) ++recovery_.framesInFirstForm;
+    if (chunk.cksize == 0) {
+      ++recovery_.emptyFramesFound;
+      if (firstForm) ++recovery_.emptyFramesInFirstForm;
+    }
     frameCounted_ = true;
   } else if (chunk.ckid == FourCC("avih") && inHeaderList && !totalFromOdml_ &&
              recovery_.framesClaimed < 0 && chunk.cksize >= kTotalFramesOffset + 4) {

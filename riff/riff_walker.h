@@ -12,11 +12,16 @@
 // Damaged files are walked by what their bytes show. A form or movie list
 // whose size is 0, stale (smaller than what follows it) or past its parent
 // takes the size its contents show; a movie chunk whose size runs into
-// something no writer put there ends where the next real chunk begins; a
-// form header or an index met inside a form's lists ends those lists; and
-// where a header is not one a writer put there (zeros, garbage), the walk
-// searches for the next real chunk and goes on from there. recovery() tells
-// what was skipped and repaired. A healthy file costs one look at the
+// something no writer put there, past its list or the file, or past any
+// frame's size ends where the next real chunk begins; a form header or an
+// index met inside a form's lists ends those lists; and where a header is
+// not one a writer put there (zeros, garbage), the walk searches for the
+// next real chunk and goes on from there: inside the header list for the
+// next header list chunk, so that the stream lists after the damage are
+// kept; at a form's top for the next movie chunk, which with those after it
+// goes into a rebuilt movie list when the form's own was lost. A frame
+// chunk whose name lost a bit ("00dC") gets it back. recovery() tells what
+// was skipped, repaired and lost. A healthy file costs one look at the
 // header after each movie chunk.
 //
 // The walker owns the records on its stack; `Run` owns the file it opens for
@@ -121,6 +126,12 @@ class RiffWalker {
   // Deals with a header read inside a form that cannot stand where it is:
   // 0 to go on with it, 1 after moving on, -1 to stop.
   int Resynchronize(ChunkRecord& chunk, RiffFile& file);
+  // Where stream chunks stand at a form's top, `found` being the first, and
+  // the form has no movie list yet (its header was destroyed): makes `list`
+  // the movie list that holds them and returns true.
+  bool RebuildMovieList(const ChunkRecord& found, ChunkRecord& list);
+  // Gives a frame chunk in a movie list back the name it lost a bit of.
+  void RestoreFrameId(ChunkRecord& chunk, RiffFile& file);
   // Ends the lists from `depth` down at `at` (their sizes were stale).
   bool EndListsAt(int64_t at, size_t depth, RiffFile& file);
   // Ends the innermost open list as the walk does when it is complete.
@@ -138,6 +149,7 @@ class RiffWalker {
   ChunkScanner scanner_;
   WalkRecovery recovery_;
   bool totalFromOdml_ = false;
+  bool movieInForm_ = false;   // the form being walked has its movie list
   int64_t headerList_ = -1;    // data offset of the first form's first "hdrl"
   bool frameCounted_ = false;  // the chunk being walked counts as a frame
   const std::string* fileName_ = nullptr;

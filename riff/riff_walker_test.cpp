@@ -238,6 +238,137 @@ TEST(RiffWalker, OnlyAFormThatClaimsMoreThanThereIsEndsEarly) {
   }
 }
 
+// What a walk says of headers and names that no longer agree with the chunks: each case one AVI
+// form, its header list and movie list as the case gives them.
+struct RecoveryCase {
+  const char* name;
+  std::vector<fixture::Node> headers;  // after "avih"
+  std::vector<fixture::Node> movie;
+  uint32_t claimedFrames;  // avih dwTotalFrames
+  int streamsDeclared;
+  std::vector<int> streamsLost;
+  int64_t framesFound;
+  int64_t idsRestored;
+  int64_t skippedBytes;
+  bool damaged;
+};
+
+TEST(RiffWalker, SaysWhichStreamsFramesAndNamesItKept) {
+  const fixture::Bytes picture = {0xFF, 0xD8, 0xFF, 0xD9};
+  const fixture::Bytes noPicture = {'a', 'b', 'c', 'd'};
+  const auto strl = [](const char* type, std::vector<fixture::Node> more = {}) {
+    std::vector<fixture::Node> children = {Chunk("strh", std::string(type) + std::string(52, 's')),
+                                           Chunk("strf", std::string(40, 'f'))};
+    children.insert(children.end(), more.begin(), more.end());
+    return List("strl", std::move(children));
+  };
+  // Zeros where a header stood: a header of zeros claiming no bytes, then the rest.
+  const auto zeros = [](uint32_t count) {
+    return fixture::Claiming(Chunk(std::string(4, '\0'), fixture::Bytes(count - 8, 0)), 0);
+  };
+  const RecoveryCase cases[] = {
+      {"ZerosInAStreamListKeepTheStreamsAfterThem",
+       {strl("vids", {zeros(64)}), strl("auds")},
+       {Chunk("00dc", picture), Chunk("01wb", "pcm!")},
+       1,
+       2,
+       {},
+       1,
+       0,
+       64,
+       true},
+      {"AStreamWhoseListHeaderIsLostIsNamed",
+       {strl("vids"), zeros(12), Chunk("strh", "auds" + std::string(52, 's')),
+        Chunk("strf", std::string(18, 'f'))},
+       {Chunk("00dc", picture), Chunk("01wb", "pcm!"), Chunk("01wb", "pcm!")},
+       1,
+       1,
+       {1},
+       1,
+       0,
+       12,
+       true},
+      {"AFrameNameWithAFlippedBitIsGivenBack",
+       {strl("vids")},
+       {Chunk("00dc", picture), Chunk("00dC", picture), Chunk("00dc", picture)},
+       3,
+       1,
+       {},
+       3,
+       1,
+       0,
+       true},
+      {"AnotherStreamsNameIsKeptAndTheStreamNamed",
+       {strl("vids")},
+       {Chunk("00dc", picture), Chunk("01dc", picture)},
+       1,
+       1,
+       {1},
+       1,
+       0,
+       0,
+       true},
+      {"ANameWithoutAPictureIsNotTakenForAFrame",
+       {strl("vids")},
+       {Chunk("00dc", picture), Chunk("00dC", noPicture)},
+       1,
+       1,
+       {},
+       1,
+       0,
+       0,
+       false},
+      {"DroppedFramesCountedAreSound",
+       {strl("vids")},
+       {Chunk("00dc", picture), Chunk("00dc", ""), Chunk("00dc", picture)},
+       3,
+       1,
+       {},
+       3,
+       0,
+       0,
+       false},
+      {"DroppedFramesLeftOutAreSound",
+       {strl("vids")},
+       {Chunk("00dc", picture), Chunk("00dc", ""), Chunk("00dc", picture)},
+       2,
+       1,
+       {},
+       3,
+       0,
+       0,
+       false},
+      {"ACountMatchingNeitherIsWrong",
+       {strl("vids")},
+       {Chunk("00dc", picture), Chunk("00dc", ""), Chunk("00dc", picture)},
+       1,
+       1,
+       {},
+       3,
+       0,
+       0,
+       true},
+  };
+  for (const RecoveryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixture::Bytes avih(56, 0);
+    avih[16] = static_cast<uint8_t>(c.claimedFrames);
+    std::vector<fixture::Node> headers = {Chunk("avih", avih)};
+    headers.insert(headers.end(), c.headers.begin(), c.headers.end());
+    RecordingWalker walker;
+    ASSERT_EQ(walker.WalkBytes(
+                  fixture::Serialize(Riff("AVI ", {List("hdrl", headers), List("movi", c.movie)}))),
+              1);
+    const WalkRecovery& recovery = walker.recovery();
+    EXPECT_EQ(recovery.streamsDeclared, c.streamsDeclared);
+    EXPECT_EQ(recovery.streamsLost, c.streamsLost);
+    EXPECT_EQ(recovery.framesFound, c.framesFound);
+    EXPECT_EQ(recovery.idsRestored, c.idsRestored);
+    EXPECT_EQ(recovery.skippedBytes, c.skippedBytes);
+    EXPECT_EQ(recovery.Damaged(), c.damaged);
+  }
+}
+
 TEST(ProgressTracker, ScalesLargeFormsIntoSixteenBits) {
   fixture::ScriptedProgress progress;
   ProgressTracker tracker(&progress);

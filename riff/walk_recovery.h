@@ -4,6 +4,7 @@
 // A plain value owned by the walker; it is reset at the start of every walk.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -43,7 +44,22 @@ struct WalkRecovery {
   // counts every form's.
   int64_t framesInFirstForm = 0;
   bool claimCountsFirstForm = false;
+  // Of those, the empty frame chunks (frames a capture dropped): writers
+  // count them in the headers or leave them out, and either is sound.
+  int64_t emptyFramesFound = 0;
+  int64_t emptyFramesInFirstForm = 0;
   int streamsDeclared = 0;  // "strl" lists in the header list
+  // Streams whose chunks the movie lists hold but whose header the damage
+  // took (numbers at or above streamsDeclared, ascending): no reader plays
+  // them, so they are named. Their chunks are counted in lostStreamChunks.
+  std::vector<int> streamsLost;
+  int64_t lostStreamChunks = 0;
+  // Frame chunks whose name had lost a bit ("00dC") and was given back,
+  // the stream's number and a JPEG start of image agreeing.
+  int64_t idsRestored = 0;
+  // Movie lists whose header was destroyed: the chunks found where one
+  // belongs were taken into a rebuilt list.
+  int64_t movieListsRebuilt = 0;
   // Frames whose JPEG data is damaged (no start of image, a header segment
   // running past the chunk, no end of image): kept as they are, since a
   // decoder still shows most of such a picture. Counted by walkers that read
@@ -59,19 +75,25 @@ struct WalkRecovery {
   // were lost); -1 when the file's own headers were read.
   int64_t headersReplaced = -1;
 
-  // The headers' frame total disagrees with the frames found.
+  // The headers' frame total disagrees with the frames found, counted with
+  // and without the empty ones.
   bool CountsWrong() const {
-    return framesClaimed >= 0 &&
-           framesClaimed != (claimCountsFirstForm ? framesInFirstForm : framesFound);
+    if (framesClaimed < 0) return false;
+    const int64_t found = claimCountsFirstForm ? framesInFirstForm : framesFound;
+    const int64_t empty = claimCountsFirstForm ? emptyFramesInFirstForm : emptyFramesFound;
+    return framesClaimed != found && framesClaimed != found - empty;
   }
-  // Stretches were skipped or sizes replaced: the chunk tree was damaged,
-  // and whatever index the file had may be lost with it.
-  bool StructureDamaged() const { return skippedRanges > 0 || sizesRepaired > 0; }
-  // Anything was skipped or rebuilt beyond the end of a file cut short: the
-  // input is damaged.
+  // Stretches were skipped, sizes replaced or names and lists rebuilt: the
+  // chunk tree was damaged, and whatever index the file had may be lost
+  // with it.
+  bool StructureDamaged() const {
+    return skippedRanges > 0 || sizesRepaired > 0 || idsRestored > 0 || movieListsRebuilt > 0;
+  }
+  // Anything was skipped, rebuilt or lost beyond the end of a file cut
+  // short: the input is damaged.
   bool Damaged() const {
-    return StructureDamaged() || damagedFrames > 0 || headersReplaced >= 0 ||
-           (CountsWrong() && !endedEarly);
+    return StructureDamaged() || damagedFrames > 0 || !streamsLost.empty() ||
+           headersReplaced >= 0 || (CountsWrong() && !endedEarly);
   }
   // The larger of the frames found and the frames claimed.
   int64_t FramesExpected() const {
@@ -98,6 +120,11 @@ struct WalkRecovery {
     }
     ++sizesRepaired;
     if (repairs.size() < kListedMost) repairs.push_back({chunkStart, claimed, found});
+  }
+  void NoteLostStreamChunk(int stream) {
+    ++lostStreamChunks;
+    const auto at = std::lower_bound(streamsLost.begin(), streamsLost.end(), stream);
+    if (at == streamsLost.end() || *at != stream) streamsLost.insert(at, stream);
   }
   void NoteDamagedFrame(int64_t number) {
     ++damagedFrames;
