@@ -11,6 +11,7 @@
 #include "cli/batch.h"
 #include "cli/command.h"
 #include "cli/commands.h"
+#include "cli/job_report.h"
 #include "cli/json_writer.h"
 #include "convert/clip_checker.h"
 #include "convert/job_verdict.h"
@@ -26,23 +27,13 @@ void AddCheckFields(const convert::ClipCheck& check, JsonObject* json) {
   const riff::WalkRecovery& recovery = check.recovery;
   json->String("code", convert::VerdictCode(check.Sound() ? convert::Verdict::kSound
                                                           : convert::Verdict::kDamaged))
-      .Bool("sound", check.Sound())
-      .Number("frames_found", recovery.framesFound);
-  // null where no header gave a total.
-  if (recovery.framesClaimed >= 0) {
-    json->Number("frames_claimed", recovery.framesClaimed);
-  } else {
-    json->Raw("frames_claimed", "null");
-  }
+      .Bool("sound", check.Sound());
+  AddRecoveryFields(recovery, json);
   json->Bool("has_index", check.hasIndex)
       .Number("index_entries", check.indexEntries)
       .Number("index_wrong", check.indexWrong)
       .Number("chunks_unindexed", check.chunksUnindexed)
-      .Number("ended_at", check.endedAt)
-      .Number("skipped_ranges", recovery.skippedRanges)
-      .Number("skipped_bytes", recovery.skippedBytes)
-      .Number("sizes_repaired", recovery.sizesRepaired)
-      .Number("damaged_frames", recovery.damagedFrames);
+      .Number("ended_at", check.endedAt);
   std::vector<std::string> skipped;
   for (const riff::WalkRecovery::SkippedRange& range : recovery.skipped) {
     skipped.push_back(JsonObject().Number("begin", range.begin).Number("end", range.end).Text());

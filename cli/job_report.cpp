@@ -1,5 +1,7 @@
 #include "cli/job_report.h"
 
+#include <vector>
+
 #include "cli/command.h"
 #include "texts/job_texts.h"
 #include "texts/string_table.h"
@@ -84,6 +86,27 @@ int ExitStatus(convert::Verdict verdict) {
   return verdict == convert::Verdict::kCancelled ? kExitCancelled : kExitFailed;
 }
 
+void AddRecoveryFields(const riff::WalkRecovery& recovery, JsonObject* json) {
+  json->Number("frames_found", recovery.framesFound);
+  // null where no header gave a total.
+  if (recovery.framesClaimed >= 0) {
+    json->Number("frames_claimed", recovery.framesClaimed);
+  } else {
+    json->Raw("frames_claimed", "null");
+  }
+  std::vector<std::string> streams;
+  for (const int stream : recovery.streamsLost) streams.push_back(std::to_string(stream));
+  json->Number("skipped_ranges", recovery.skippedRanges)
+      .Number("skipped_bytes", recovery.skippedBytes)
+      .Number("sizes_repaired", recovery.sizesRepaired)
+      .Number("damaged_frames", recovery.damagedFrames)
+      .Number("ids_restored", recovery.idsRestored)
+      .Number("movie_lists_rebuilt", recovery.movieListsRebuilt)
+      .Raw("streams_lost", JsonArray(streams))
+      .Number("lost_stream_chunks", recovery.lostStreamChunks);
+  if (recovery.headersReplaced >= 0) json->Number("headers_replaced", recovery.headersReplaced);
+}
+
 JsonObject FileJson(const std::string& command, int mode, const std::string& input,
                     const std::string& output, const convert::JobResult& result,
                     const FileReport& report) {
@@ -98,15 +121,8 @@ JsonObject FileJson(const std::string& command, int mode, const std::string& inp
   if (result.error != 0) json.Number("error", result.error);
   if (result.inputEnd > 0) json.Number("ended_at", result.inputEnd);
   if (result.verdict == convert::Verdict::kRecovered) {
-    const riff::WalkRecovery& recovery = result.recovery;
     JsonObject account;
-    account.Number("frames_found", recovery.framesFound)
-        .Number("frames_claimed", recovery.framesClaimed)
-        .Number("skipped_ranges", recovery.skippedRanges)
-        .Number("skipped_bytes", recovery.skippedBytes)
-        .Number("sizes_repaired", recovery.sizesRepaired)
-        .Number("damaged_frames", recovery.damagedFrames);
-    if (recovery.headersReplaced >= 0) account.Number("headers_replaced", recovery.headersReplaced);
+    AddRecoveryFields(result.recovery, &account);
     json.Raw("recovery", account.Text());
   }
   json.String("message", report.message);

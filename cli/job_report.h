@@ -40,6 +40,11 @@ FileReport ReportFile(const convert::JobResult& result, const std::string& excha
 // kExitFailed; a run of many files exits with the highest of its files'.
 int ExitStatus(convert::Verdict verdict);
 
+// What a walk found in a damaged file, as fields of `json`: the figures the
+// text's account gives (frames_found, frames_claimed (null where no header
+// gave a total), skipped_ranges, ...), alike for a repair and a check.
+void AddRecoveryFields(const riff::WalkRecovery& recovery, JsonObject* json);
+
 // The JSON object of one file's run: `command` ("convert", "map", "repair"),
 // the names, the mode's number, the verdict's result and code words, the
 // figures of `result` (its system error, where the input ended, what was

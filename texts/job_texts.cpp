@@ -150,6 +150,19 @@ std::string RecoveryText(const riff::WalkRecovery& recovery, int64_t endedAt, bo
     part(
         FillNumbers(wrote ? kCountsRebuilt : kCountsWrong, languageBase, {recovery.framesClaimed}));
   }
+  if (recovery.idsRestored > 0)
+    part(FillNumbers(kIdsRestored, languageBase, {recovery.idsRestored}));
+  if (recovery.movieListsRebuilt > 0) {
+    part(FillNumbers(wrote ? kMovieListsRebuilt : kMovieListsLost, languageBase,
+                     {recovery.movieListsRebuilt}));
+  }
+  if (!recovery.streamsLost.empty()) {
+    std::string streams;
+    for (const int stream : recovery.streamsLost) {
+      streams += (streams.empty() ? "" : ", ") + std::to_string(stream);
+    }
+    part(texts::FillNumbers(kStreamsLost, languageBase, streams, {recovery.lostStreamChunks}));
+  }
   if (recovery.headersReplaced >= 0) {
     part(FillNumbers(kHeadersLent, languageBase, {recovery.headersReplaced}));
   }

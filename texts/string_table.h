@@ -139,7 +139,7 @@ enum StringId : int {
   // A damaged clip read behind the headers of a reference clip.
   kLineReferenceMismatch = 340,  // "%s" the file, "%r" the first difference
   kReferenceMismatchBox = 341,
-  kDifferencePictureSize = 342,     // theirs, the reference's (width, height each)
+  kDifferencePictureSize = 342,  // theirs, the reference's (width, height each)
   kDifferencePicturesPerFrame = 343,
   kDifferenceUndeclaredStream = 344,  // stream number, streams declared
   kDifferenceStreamKind = 345,        // stream number
@@ -153,6 +153,10 @@ enum StringId : int {
   kFrameNotDecodingAt = 299,   // frame number (from 0)
   kChunksUnindexed = 350,      // stream chunks of later forms
   kFoundFramesNoClaim = 351,   // frames found (the map and the check)
+  kIdsRestored = 352,          // chunk names given back
+  kMovieListsRebuilt = 353,    // a conversion or repair
+  kMovieListsLost = 354,       // the map and the check
+  kStreamsLost = 355,          // "%s" the streams' numbers, "%d" their chunks
   // The desktop program's queue of files: its columns, a file's states, and
   // what the queue did.
   kQueueFileColumn = 400,

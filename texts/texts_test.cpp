@@ -259,6 +259,40 @@ TEST(JobTexts, ProgressFiguresInEachLanguage) {
   }
 }
 
+// Every kind of damage a walk deals with has its part in the account, for
+// a run that wrote a file and for a reading that did not.
+TEST(JobTexts, TheAccountNamesEveryRepairAndEveryLostStream) {
+  riff::WalkRecovery recovery;
+  recovery.framesFound = 20;
+  recovery.framesClaimed = 19;
+  recovery.idsRestored = 1;
+  recovery.movieListsRebuilt = 1;
+  recovery.streamsLost = {1, 3};
+  recovery.lostStreamChunks = 40;
+  recovery.headersReplaced = 4096;
+  const struct {
+    bool wrote;
+    int base;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {true,
+       kEnglishBase,
+       {"recovered 20 of 20 frames", "chunk names given back: 1",
+        "movie lists rebuilt around their chunks: 1",
+        "stream 1, 3 has lost its header: 40 chunks of it kept",
+        "headers read in place of its first 4096 bytes"}},
+      {false, kEnglishBase, {"found 20 of 20 frames", "movie list headers lost: 1"}},
+      {true, kGermanBase, {"Chunk-Namen wiederhergestellt: 1", "Stream 1, 3 hat seinen Kopf"}},
+      {false, kFrenchBase, {"en-têtes de listes de film perdus : 1", "le flux 1, 3 a perdu"}},
+  };
+  for (const auto& c : cases) {
+    const std::string text = RecoveryText(recovery, 0, c.wrote, c.base);
+    for (const std::string& part : c.parts) {
+      EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    }
+  }
+}
+
 TEST(FileSummary, ControlBytesInCodesAreShownReadably) {
   const struct {
     char code[4];
