@@ -100,6 +100,15 @@ read -r t_rep_block t_rep_block_cp t_rep_block_ffmpeg <<<"$(measure \
   "ffmpeg -v error -y -i '$block' -c copy '$work/remux.avi'")"
 m_rep_zero=$(peak_mib "$cli" repair "$zero" "$work/out-zero.avi"; rm -f "$work/out-zero.avi")
 
+# A capture whose headers are lost (its first 64 KiB zeroed), read behind the headers of the
+# half clip, against converting and copying the whole clip.
+lost="$work/headers-lost.avi"
+[ -f "$lost" ] || { cp "$big" "$lost" && dd if=/dev/zero of="$lost" bs=64K count=1 conv=notrunc \
+  status=none; }
+read -r t_rep_like t_rep_like_cp <<<"$(measure \
+  "$cli repair --like '$half' '$lost' '$work/out-lost.avi'; rm -f '$work/out-lost.avi'" \
+  "cp '$lost' '$work/copy.avi'")"
+
 # One run of each with a cold page cache, where the machine lets us drop it.
 cold="no"
 if [ -w /proc/sys/vm/drop_caches ]; then
@@ -145,9 +154,11 @@ row "ffmpeg -c copy, small frames" "$t_small_ffmpeg" "-"
 row "clipmill-cli check" "$t_check" "-" map "$t_map" "ffprobe -show_packets" "$t_ffprobe"
 row "reading the clip once (dd bs=1M)" "$t_read" "-" "ffprobe -show_packets" "$t_ffprobe"
 row "clipmill-cli repair, sizes never patched" "$t_rep_zero" "- / $m_rep_zero" cp "$t_rep_zero_cp" \
-  "ffmpeg -c copy" "$t_rep_zero_ffmpeg"
+  "ffmpeg -c copy" "$t_rep_zero_ffmpeg" "convert 0" "$t_conv"
 row "clipmill-cli repair, 64 KiB lost" "$t_rep_block" "-" cp "$t_rep_block_cp" \
-  "ffmpeg -c copy" "$t_rep_block_ffmpeg"
+  "ffmpeg -c copy" "$t_rep_block_ffmpeg" "convert 0" "$t_conv"
+row "clipmill-cli repair --like, headers lost" "$t_rep_like" "-" cp "$t_rep_like_cp" \
+  "convert 0" "$t_conv"
 if [ "$cold" = yes ]; then
   echo
   echo "Cold page cache (dropped before each run, median of 3):"
