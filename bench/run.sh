@@ -106,6 +106,14 @@ read -r t_decode t_decode_ffmpeg <<<"$(RUNS="${RUNS:-3}" measure \
   "$cli check --decode --jobs 1 '$half'" \
   "ffmpeg -v error -threads 1 -i '$half' -map 0:v -f null -")"
 m_decode=$(peak_mib "$cli" check --decode --jobs 1 "$half")
+# A capture whose headers are lost (its first 64 KiB zeroed), read behind the headers of the
+# half clip, against converting and copying the whole clip.
+lost="$work/headers-lost.avi"
+[ -f "$lost" ] || { cp "$big" "$lost" && dd if=/dev/zero of="$lost" bs=64K count=1 conv=notrunc \
+  status=none; }
+read -r t_rep_like t_rep_like_cp <<<"$(measure \
+  "$cli repair --like '$half' '$lost' '$work/out-lost.avi'; rm -f '$work/out-lost.avi'" \
+  "cp '$lost' '$work/copy.avi'")"
 
 # One run of each with a cold page cache, where the machine lets us drop it.
 cold="no"
@@ -154,9 +162,11 @@ row "reading the clip once (dd bs=1M)" "$t_read" "-" "ffprobe -show_packets" "$t
 row "clipmill-cli check --decode, half clip" "$t_decode" "$m_decode / -" \
   "ffmpeg -threads 1 -f null" "$t_decode_ffmpeg"
 row "clipmill-cli repair, sizes never patched" "$t_rep_zero" "- / $m_rep_zero" cp "$t_rep_zero_cp" \
-  "ffmpeg -c copy" "$t_rep_zero_ffmpeg"
+  "ffmpeg -c copy" "$t_rep_zero_ffmpeg" "convert 0" "$t_conv"
 row "clipmill-cli repair, 64 KiB lost" "$t_rep_block" "-" cp "$t_rep_block_cp" \
-  "ffmpeg -c copy" "$t_rep_block_ffmpeg"
+  "ffmpeg -c copy" "$t_rep_block_ffmpeg" "convert 0" "$t_conv"
+row "clipmill-cli repair --like, headers lost" "$t_rep_like" "-" cp "$t_rep_like_cp" \
+  "convert 0" "$t_conv"
 if [ "$cold" = yes ]; then
   echo
   echo "Cold page cache (dropped before each run, median of 3):"
