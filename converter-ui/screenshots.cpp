@@ -55,10 +55,11 @@ bool WaitForPicture(const ui::MainDialog& main) {
   return !main.picture().isNull();
 }
 
-// The window ShowPictureAtFullSize opens: a top-level scroll area owned by
-// the dialog.
+// The window PictureView::ShowAtFullSize opens: a top-level scroll area owned
+// by the picture.
 QScrollArea* PictureWindow(const ui::MainDialog& main) {
-  for (QScrollArea* area : main.findChildren<QScrollArea*>(Qt::FindDirectChildrenOnly)) {
+  for (QScrollArea* area :
+       main.pictureLabel()->findChildren<QScrollArea*>(Qt::FindDirectChildrenOnly)) {
     if (area->isWindow() && area->isVisible()) return area;
   }
   return nullptr;
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
     }
     ok = Save(&main, path("main")) && ok;
 
-    main.ShowPictureAtFullSize();
+    main.pictureLabel()->ShowAtFullSize();
     QApplication::processEvents();
     if (QScrollArea* window = PictureWindow(main)) {
       ok = SaveGrab(window, path("picture")) && ok;
