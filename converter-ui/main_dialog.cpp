@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cerrno>
 #include <cstring>
@@ -131,6 +132,10 @@ void MainDialog::BuildControls() {
   // when the window grows; the fields grow with its width.
   layout->addWidget(inputGroup_, 1);
   queue_ = new ConversionQueue(this);
+  connect(queue_, &QTreeWidget::currentItemChanged, this, &MainDialog::ShowQueueRow);
+  connect(queue_, &ConversionQueue::runSelectedAsked, this, [this] { RunQueue(true); });
+  connect(queue_, &ConversionQueue::fileStopped, this,
+          [this] { SetFeedback(UiString(texts::kQueueEscAgain)); });
   layout->addWidget(queue_, 1);
 
   outputGroup_ = new QGroupBox(this);
@@ -165,10 +170,20 @@ void MainDialog::BuildControls() {
   layout->addWidget(progress_);
   // The line may name a long path: it elides, the window never grows for it.
   feedback_ = new ElidedLabel(this);
+  // Its room stays when it is empty, so Start and the fields above never
+  // move when it comes and goes.
+  QSizePolicy keepRoom = feedback_->sizePolicy();
+  keepRoom.setRetainSizeWhenHidden(true);
+  feedback_->setSizePolicy(keepRoom);
   layout->addWidget(feedback_);
   inputEdit_->installEventFilter(this);
   outputEdit_->installEventFilter(this);
+  // The picture belongs to the input: after its Browse button, before
+  // "&more ...", which "use input file" follows.
   setTabOrder(inputEdit_, browseInput_);
+  setTabOrder(browseInput_, picture_);
+  setTabOrder(picture_, moreButton_);
+  setTabOrder(moreButton_, useInputBox_);
 }
 
 void MainDialog::LoadTexts() {
@@ -267,16 +282,17 @@ void MainDialog::InputNameEdited() {
   const std::string text = inputEdit_->text().toStdString();
   if (text == inputShown_) return;
   inputShown_ = text;
-  if (!text.empty()) SetQueue({});  // a name of its own replaces the queue
+  if (!text.empty()) queue_->Clear();  // a name of its own replaces the queue
   SetFeedback(QString());
   const bool ok = AcceptInputName(text);
   if (ok) inputName_ = text;
-  UpdateSummary(ok);
+  UpdateSummary(inputName_, ok);
   picture_->ShowFirstFrameOf(ok ? inputName_ : std::string());
 }
 
-void MainDialog::UpdateSummary(bool valid) {
-  const texts::SummaryLines lines = texts::SummarizeInput(inputName_, valid, LanguageBase());
+void MainDialog::UpdateSummary(const std::string& name, bool valid) {
+  summaryName_ = name;
+  const texts::SummaryLines lines = texts::SummarizeInput(name, valid, LanguageBase());
   for (int i = 0; i < 3; ++i) summary_[i]->setText(QString::fromUtf8(lines.line[i].c_str()));
   // "&more ..." only where the information dialog has something to show.
   moreButton_->setEnabled(valid && lines.detailsAvailable);
@@ -318,10 +334,10 @@ void MainDialog::BrowseInput() {
   EnterStoredFolder(Settings::LastDirectory());
   const QStringList chosenFiles = QFileDialog::getOpenFileNames(
       this, QString(), QString::fromStdString(inputName_), QtFilter(UiString(texts::kAviFilter)));
-  if (chosenFiles.size() > 1) {
+  if (chosenFiles.size() > 1 || (!queue_->empty() && !chosenFiles.isEmpty())) {
     Settings::LastDirectory().StoreText(
         QFileInfo(chosenFiles.first()).absolutePath().toStdString());
-    SetQueue(chosenFiles);
+    AddToQueue(chosenFiles);
     return;
   }
   const QString chosen = chosenFiles.value(0);
@@ -354,7 +370,7 @@ void MainDialog::BrowseOutput() {
 }
 
 void MainDialog::ShowFileInfo() {
-  InfoDialog info(inputName_, this);
+  InfoDialog info(summaryName_, this);
   info.Run();
 }
 
@@ -394,20 +410,35 @@ void MainDialog::done(int result) {
   QDialog::done(result);
 }
 
-void MainDialog::SetQueue(const QStringList& names) {
-  queue_->SetFiles(names);
+void MainDialog::AddToQueue(const QStringList& names) {
   if (names.isEmpty()) return;
+  queue_->AddFiles(names);
+  if (queue_->running()) return;
   inputEdit_->clear();
   inputShown_.clear();
   inputName_.clear();
-  UpdateSummary(true);
+  UpdateSummary(inputName_, true);
   picture_->ShowFirstFrameOf(std::string());
   SetFeedback(QString());
 }
 
+void MainDialog::ShowQueueRow(QTreeWidgetItem* item) {
+  if (item == nullptr || queue_->running()) return;
+  // The selected file's summary and picture, as a file named alone shows them.
+  const std::string name = queue_->FileOf(queue_->indexOfTopLevelItem(item)).toStdString();
+  UpdateSummary(name, AcceptInputName(name));
+  picture_->ShowFirstFrameOf(name);
+}
+
+bool MainDialog::TakesDrops() const {
+  return !converting_ || queue_->running();
+}
+
 void MainDialog::FilesDropped(const QStringList& names) {
-  if (names.size() > 1) {
-    SetQueue(names);
+  // During a run, only a queue takes files: they join it at its end.
+  if (!TakesDrops()) return;
+  if (names.size() > 1 || !queue_->empty()) {
+    AddToQueue(names);
     return;
   }
   if (names.isEmpty() || names.first().isEmpty()) return;
@@ -425,12 +456,12 @@ QStringList MainDialog::DroppedFiles(const QDropEvent* event) {
 }
 
 void MainDialog::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DroppedFiles(event).isEmpty()) event->acceptProposedAction();
+  if (TakesDrops() && !DroppedFiles(event).isEmpty()) event->acceptProposedAction();
 }
 
 void MainDialog::dropEvent(QDropEvent* event) {
   const QStringList names = DroppedFiles(event);
-  if (names.isEmpty()) return;
+  if (names.isEmpty() || !TakesDrops()) return;
   event->acceptProposedAction();
   FilesDropped(names);
 }

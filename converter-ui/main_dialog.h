@@ -39,6 +39,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QTreeWidgetItem;
 class QPushButton;
 class QDropEvent;
 
@@ -132,7 +133,9 @@ class MainDialog : public QDialog {
   void StorePlacement() const;
   // True when `text` names a file the job can read as its input, or is empty.
   static bool AcceptInputName(const std::string& text);
-  void UpdateSummary(bool valid);
+  // The summary lines of `name` (the input, or the queue's selected file),
+  // which "&more ..." details.
+  void UpdateSummary(const std::string& name, bool valid);
   // The output controls work unless "use input file" replaces the input,
   // which the text mode never does.
   void UpdateOutputControls();
@@ -149,17 +152,23 @@ class MainDialog : public QDialog {
   // failure or a damaged input, and the feedback line.
   void ReportConversion(const convert::JobResult& result, const std::string& input,
                         const std::string& output);
-  // Lists `names` as the queue (none: no queue) and empties the input field.
-  void SetQueue(const QStringList& names);
-  // Converts the queue's files one after another and counts them in the
+  // Adds `names` to the queue; between runs, empties the input field.
+  void AddToQueue(const QStringList& names);
+  // The summary and the picture of the queue's selected row.
+  void ShowQueueRow(QTreeWidgetItem* item);
+  // Files may be dropped: between runs, and on a running queue.
+  bool TakesDrops() const;
+  // Converts the queue's files that hold no output yet (`selectedOnly`: of
+  // the selected rows) one after another, and counts the queue in the
   // feedback line.
-  void RunQueue();
+  void RunQueue(bool selectedOnly);
   // A drop of local files: the first file's path goes to the input field.
   static QStringList DroppedFiles(const QDropEvent* event);
 
   ConverterApp* app_;
   std::string inputName_;
-  std::string inputShown_;  // the input field's text the summary was made for
+  std::string inputShown_;   // the input field's text the summary was made for
+  std::string summaryName_;  // the file the summary shows
   std::string outputName_;
   bool useInputFile_ = false;
   int modeIndex_ = 0;

@@ -27,7 +27,7 @@ void MainDialog::StartConversion() {
   InputNameEdited();
   OutputNameEdited();
   if (!queue_->empty()) {
-    RunQueue();
+    RunQueue(false);
     return;
   }
   // Start acts on the file the field names now, never on a name accepted
@@ -47,9 +47,9 @@ void MainDialog::StartConversion() {
   // replaces it only with a complete conversion of what is still there.
   const std::string output = inPlace ? input : outputName_;
   const int64_t bytes = QFileInfo(QString::fromStdString(input)).size();
+  SetConverting(true);
   progress_->StartRun(bytes);
   progress_->StartFile(bytes);
-  SetConverting(true);
   const convert::JobResult result =
       app_->Execute(input, output, modeIndex_, inPlace, progress_->bar());
   SetConverting(false);
@@ -70,15 +70,23 @@ void MainDialog::StartConversion() {
   if (!isActiveWindow()) QApplication::alert(this);
 }
 
-void MainDialog::RunQueue() {
+void MainDialog::RunQueue(bool selectedOnly) {
   const bool inPlace = useInputFile_ && !convert::ModeWritesText(modeIndex_);
   if (!inPlace && outputName_.empty()) {
     outputEdit_->setFocus();
     return;
   }
+  ConversionQueue::RunSettings settings{modeIndex_, inPlace, outputName_, false, selectedOnly};
+  // Outputs that exist are kept unless the person says to replace them.
+  if (const int existing = queue_->ExistingOutputs(settings); existing > 0) {
+    const std::string text =
+        texts::FillNumbers(texts::kQueueReplaceOutputs, LanguageBase(), "", {existing});
+    settings.keepExisting = QMessageBox::question(this, app_->title(), QString::fromStdString(text),
+                                                  QMessageBox::Yes | QMessageBox::No,
+                                                  QMessageBox::No) != QMessageBox::Yes;
+  }
   SetConverting(true);
-  const texts::VerdictTally tally =
-      queue_->Run(app_, {modeIndex_, inPlace, outputName_}, progress_);
+  const texts::VerdictTally tally = queue_->Run(app_, settings, progress_);
   SetConverting(false);
   if (app_->closeRequested()) {
     reject();
@@ -160,7 +168,7 @@ void MainDialog::ReportConversion(const convert::JobResult& result, const std::s
   ShowMessage(box, false);
   switch (result.failure) {
     case convert::JobFailure::kCannotOpenInput:
-      UpdateSummary(false);
+      UpdateSummary(inputName_, false);
       inputEdit_->setFocus();
       break;
     case convert::JobFailure::kUnusableDestination:

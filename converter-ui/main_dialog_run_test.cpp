@@ -406,6 +406,36 @@ class MainDialogRunTest : public UiTestFixture {
     QVERIFY(dialog.feedbackLine()->text().contains("is not an AVI or WAVE file"));
     QVERIFY(!dialog.moreButton()->isEnabled());
   }
+
+  // The strip under Start and the line under it keep their room whether
+  // they show anything or not: Start and the output field never move
+  // during a run or after it.
+  void theControlsKeepTheirPlaceThroughARun() {
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    ChooseMode(&dialog, 0);
+    TypeAndLeave(dialog.inputEdit(), board_);
+    TypeAndLeave(dialog.outputEdit(), Path("kept-in-place.avi"));
+    const auto places = [&] {
+      return QList<QRect>{
+          QRect(dialog.startButton()->mapTo(&dialog, QPoint()), dialog.startButton()->size()),
+          QRect(dialog.outputEdit()->mapTo(&dialog, QPoint()), dialog.outputEdit()->size())};
+    };
+    QCoreApplication::processEvents();
+    const QList<QRect> before = places();
+    QList<QRect> moved;
+    auto watch = connect(dialog.progressBar(), &QProgressBar::valueChanged, &dialog, [&] {
+      if (places() != before) moved = places();
+    });
+    dialog.StartConversion();
+    disconnect(watch);
+    QCoreApplication::processEvents();
+    QVERIFY(!dialog.feedbackLine()->isHidden());
+    QVERIFY(moved.isEmpty());
+    QCOMPARE(places(), before);
+  }
 };
 
 QTEST_MAIN(MainDialogRunTest)

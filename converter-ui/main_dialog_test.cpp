@@ -420,7 +420,8 @@ class MainDialogTest : public UiTestFixture {
       QApplication::setActiveWindow(info);  // as the window manager does
       QTest::keyClick(info, Qt::Key_F1);
       auto* viewer = dialog.findChild<QTextBrowser*>();
-      helped = viewer != nullptr && viewer->isVisible();
+      // In front of the modal dialog: a window of its own.
+      helped = viewer != nullptr && viewer->isVisible() && viewer->parentWidget() == info;
       QTest::keyClick(info, Qt::Key_Return);
       closed = !info->isVisible();
       if (!closed) info->reject();
@@ -428,6 +429,9 @@ class MainDialogTest : public UiTestFixture {
     QTest::mouseClick(dialog.moreButton(), Qt::LeftButton);
     QVERIFY(helped);
     QVERIFY(closed);
+    // The help stays open when the dialog it was asked from closes.
+    auto* stayed = dialog.findChild<QTextBrowser*>();
+    QVERIFY(stayed != nullptr && stayed->isVisible() && stayed->parentWidget() == &dialog);
     app.QuitHelp();
     QCoreApplication::processEvents();
     helped = false;
@@ -435,7 +439,7 @@ class MainDialogTest : public UiTestFixture {
       QApplication::setActiveWindow(about);
       QTest::keyClick(about, Qt::Key_F1);
       auto* viewer = dialog.findChild<QTextBrowser*>();
-      helped = viewer != nullptr && viewer->isVisible();
+      helped = viewer != nullptr && viewer->isVisible() && viewer->parentWidget() == about;
       about->reject();
     });
     dialog.ShowAbout();

@@ -40,12 +40,20 @@ class PictureViewTest : public UiTestFixture {
                        .arg(dialog.pictureLabel()->pixmap().deviceIndependentSize().height())));
     const QSizeF large = dialog.pictureLabel()->pixmap().deviceIndependentSize();
     QVERIFY(qAbs(large.width() / large.height() - 320.0 / 480.0) < 0.02);  // not stretched
-    // By the keyboard: Tab from "more" reaches the picture, Enter opens it
-    // at one pixel per pixel, Esc closes that window; a click opens it too.
+    // By the keyboard: the picture comes after the input's Browse button and
+    // before "&more ...", which "use input file" follows; Enter opens it at
+    // one pixel per pixel, Esc closes that window; a click opens it too.
     QApplication::setActiveWindow(&dialog);
-    dialog.moreButton()->setFocus();
-    QTest::keyClick(dialog.moreButton(), Qt::Key_Tab);
+    QPushButton* browse = dialog.findChildren<QPushButton*>().at(0);
+    browse->setFocus();
+    QTest::keyClick(browse, Qt::Key_Tab);
     QVERIFY(dialog.pictureLabel()->hasFocus());
+    QTest::keyClick(dialog.pictureLabel(), Qt::Key_Tab);
+    QVERIFY(dialog.moreButton()->hasFocus());
+    QTest::keyClick(dialog.moreButton(), Qt::Key_Tab);
+    QVERIFY(dialog.useInputBox()->hasFocus());
+    QVERIFY(dialog.findChild<QScrollArea*>() == nullptr);  // Tab opened nothing
+    dialog.pictureLabel()->setFocus();
     QTest::keyClick(dialog.pictureLabel(), Qt::Key_Return);
     QPointer<QScrollArea> full = dialog.findChild<QScrollArea*>();
     QVERIFY(full != nullptr && full->isVisible());

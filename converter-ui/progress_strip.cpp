@@ -44,6 +44,11 @@ void ProgressStrip::StartRun(int64_t totalBytes) {
   ShowFigures();
 }
 
+void ProgressStrip::AddToRun(int64_t bytes) {
+  totalBytes_ += bytes;
+  ShowFigures();
+}
+
 void ProgressStrip::StartFile(int64_t fileBytes) {
   bytesBefore_ += fileBytes_;
   fileBytes_ = fileBytes;

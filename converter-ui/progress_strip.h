@@ -26,6 +26,8 @@ class ProgressStrip : public QWidget {
 
   // A run of `totalBytes` in all starts: the bar and the figures show.
   void StartRun(int64_t totalBytes);
+  // `bytes` more join the run (files added to a running queue).
+  void AddToRun(int64_t bytes);
   // The next file of the run starts; `fileBytes` of the run's bytes are its.
   // The bar (which the job moves) stands for this file's part of the run.
   void StartFile(int64_t fileBytes);

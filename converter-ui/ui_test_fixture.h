@@ -30,9 +30,12 @@
 #include <QTreeWidget>
 #include <QWindow>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 #include "converter-ui/about_dialog.h"
 #include "converter-ui/colour_bar_widget.h"
+#include "converter-ui/conversion_queue.h"
 #include "converter-ui/converter_app.h"
 #include "converter-ui/info_dialog.h"
 #include "converter-ui/language_setting.h"
@@ -42,6 +45,7 @@
 #include "fixture/clip.h"
 #include "fixture/riff_builder.h"
 #include "platform/storage/output_file.h"
+#include "riff/avi_header_reader.h"
 #include "riff/flavour_classifier.h"
 
 using ui::ConverterApp;
