@@ -197,6 +197,41 @@ class ConversionQueueTest : public UiTestFixture {
     QVERIFY(dialog.isVisible());
   }
 
+  // The figures beside the bar are the whole queue's: the MB of all its
+  // files, a percent that never falls back as the next file starts, and
+  // the same percent in the minimised window's title.
+  void theFiguresAreTheWholeQueues() {
+    const QString folder = FreshFolder("queue-figures");
+    ConverterApp app({});
+    MainDialog dialog(&app);
+    dialog.show();
+    ChooseMode(&dialog, 0);
+    dialog.FilesDropped(Copies(board_, {"figures-a.avi", "figures-b.avi"}));
+    TypeAndLeave(dialog.outputEdit(), folder);
+    dialog.showMinimized();
+    QList<int> percents;
+    QString secondStarts;
+    QString title;
+    connect(dialog.progressBar(), &QProgressBar::valueChanged, &dialog, [&] {
+      percents << dialog.progressStrip()->percent();
+      title = dialog.windowTitle();
+      if (secondStarts.isEmpty() && dialog.queueList()->topLevelItem(1)->text(3) == "Converting")
+        secondStarts = dialog.progressFigures()->text();
+    });
+    dialog.StartConversion();
+    const QString all =
+        QString::number(2 * static_cast<double>(QFileInfo(board_).size()) / 1e6, 'f', 1);
+    const QRegularExpressionMatch match =
+        QRegularExpression("^(\\d+)% \u00b7 \\d[.,]\\d of " + all + " MB").match(secondStarts);
+    QVERIFY2(match.hasMatch(), qPrintable(secondStarts));
+    QVERIFY2(match.captured(1).toInt() >= 49, qPrintable(secondStarts));
+    QVERIFY(!percents.isEmpty());
+    QStringList shown;
+    for (const int percent : percents) shown << QString::number(percent);
+    QVERIFY2(std::is_sorted(percents.begin(), percents.end()), qPrintable(shown.join(" ")));
+    QVERIFY2(title.startsWith(QString::number(percents.last()) + "% - "), qPrintable(title));
+  }
+
   // A question of the job (the input has the target flavour already) in a
   // queue: one box, whose answer to all stands for the other files.
   void aQuestionIsAnsweredForTheWholeQueue_data() {
