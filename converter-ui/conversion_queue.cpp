@@ -183,18 +183,8 @@ QString ConversionQueue::FileOf(int row) const {
   return QString::fromStdString(Row(row)->path());
 }
 
-bool ConversionQueue::Done(int row) const {
-  return Row(row)->done();
-}
-
-int ConversionQueue::MarkRowsToRun(const RunSettings& settings) {
-  int count = 0;
-  for (int i = 0; i < topLevelItemCount(); ++i) {
-    QueueRow* row = Row(i);
-    row->toRun = !row->done() && (!settings.selectedOnly || row->isSelected());
-    count += row->toRun ? 1 : 0;
-  }
-  return count;
+bool ConversionQueue::Takes(int row, const RunSettings& settings) const {
+  return !Row(row)->done() && (!settings.selectedOnly || Row(row)->isSelected());
 }
 
 namespace {
@@ -215,9 +205,9 @@ int ConversionQueue::ExistingOutputs(const RunSettings& settings) const {
   const convert::BatchPlan plan = Plan(*this, settings, &inputs);
   int count = 0;
   for (int i = 0; i < topLevelItemCount(); ++i) {
-    const bool runs = !Row(i)->done() && (!settings.selectedOnly || Row(i)->isSelected());
     const std::string& output = plan.outputs[static_cast<size_t>(i)];
-    if (runs && !output.empty() && QFileInfo::exists(QString::fromStdString(output))) ++count;
+    if (Takes(i, settings) && !output.empty() && QFileInfo::exists(QString::fromStdString(output)))
+      ++count;
   }
   return count;
 }
@@ -225,7 +215,7 @@ int ConversionQueue::ExistingOutputs(const RunSettings& settings) const {
 texts::VerdictTally ConversionQueue::Run(ConverterApp* app, const RunSettings& settings,
                                          ProgressStrip* strip) {
   const bool textMode = convert::ModeWritesText(settings.mode);
-  MarkRowsToRun(settings);
+  for (int i = 0; i < topLevelItemCount(); ++i) Row(i)->toRun = Takes(i, settings);
   // In place, the outputs are where the inputs are: the first one's folder.
   outputFolder_ = settings.inPlace
                       ? QFileInfo(FileOf(0)).absolutePath()

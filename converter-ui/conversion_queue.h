@@ -56,9 +56,6 @@ class ConversionQueue : public QTreeWidget {
   bool running() const { return running_; }
   // The path of row `row`'s file.
   QString FileOf(int row) const;
-  // True when row `row` holds an output of the last run that wrote it (or
-  // found it there and kept it).
-  bool Done(int row) const;
   // How many of the rows a run with `settings` would take have an output
   // that exists already.
   int ExistingOutputs(const RunSettings& settings) const;
@@ -92,8 +89,10 @@ class ConversionQueue : public QTreeWidget {
 
  private:
   QueueRow* Row(int row) const;
-  // The rows a run with `settings` takes, by their flags; returns their count.
-  int MarkRowsToRun(const RunSettings& settings);
+  // True when a run with `settings` takes row `row`: it holds no output of
+  // an earlier run (nor one found there and kept), and is selected when
+  // the run takes the selected rows only.
+  bool Takes(int row, const RunSettings& settings) const;
 
   bool running_ = false;
   bool rowsAdded_ = false;  // files joined the running queue since it was planned
