@@ -92,7 +92,7 @@ TEST(VerdictWording, EachVerdictIsWordedAlikeByEveryFrontEnd) {
        "File:\nin.avi\nhas no MJPG Video.", "'in.avi' has no Motion-JPEG video"},
       {ResultOf(Verdict::kDeclined), K::kConvert,
        "not converted 'in.avi': not converted; nothing was written", "declined", "declined",
-       kExitFailed, "0 of 1 files converted; not converted in full: 'in.avi'", "", "Stopped"},
+       kExitFailed, "0 of 1 files converted; not converted in full: 'in.avi'", "", "Declined"},
       {ResultOf(Verdict::kFailed, JobFailure::kNoFrames), K::kRepair,
        "not repaired 'in.avi': 'in.avi' holds no frames; nothing was written", "failed",
        "no-frames", kExitFailed, "0 of 1 files sound and copied; not repaired in full: 'in.avi'",

@@ -68,4 +68,25 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
   return line;
 }
 
+DialogNames PlaceDialogNames(const std::vector<std::string>& args,
+                             const std::function<bool(const std::string&)>& exists) {
+  DialogNames names;
+  int position = 0;
+  bool switchesEnded = false;
+  for (const std::string& argument : args) {
+    if (!switchesEnded && argument == "--") {
+      switchesEnded = true;
+      continue;
+    }
+    const bool isSwitch =
+        !switchesEnded && (argument.starts_with('-') ||
+                           (argument.starts_with('/') &&
+                            argument.find('/', 1) == std::string::npos && !exists(argument)));
+    if (!isSwitch && position == 0) names.input = argument;
+    if (!isSwitch && position == 1) names.output = argument;
+    ++position;
+  }
+  return names;
+}
+
 }  // namespace ui

@@ -10,6 +10,8 @@
 // what follows it is for the dialog alone.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,5 +30,19 @@ struct CommandLine {
 
 // Reads `args`, the arguments after the program's name.
 CommandLine ReadCommandLine(const std::vector<std::string>& args);
+
+// The names the main dialog takes from the arguments it is given.
+struct DialogNames {
+  std::optional<std::string> input;   // position 0, unless a switch holds it
+  std::optional<std::string> output;  // position 1, likewise
+};
+
+// Places `args`: switches ("-x", or "/x" as long as it is no path) are
+// ignored but take a position; position 0 is the input, 1 the output.
+// Absolute paths start with "/", so a "/" argument with no further "/" is a
+// file name when `exists` says such a file is there. "--" takes no position
+// and ends the switches: what follows are names.
+DialogNames PlaceDialogNames(const std::vector<std::string>& args,
+                             const std::function<bool(const std::string&)>& exists);
 
 }  // namespace ui

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -37,7 +39,9 @@ constexpr qint64 kRepaintMs = 30;
 // is up.
 class InputGate : public QObject {
  public:
-  explicit InputGate(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+  InputGate(QWidget* window, bool takesDrops) : window_(window), takesDrops_(takesDrops) {
+    qApp->installEventFilter(this);
+  }
   ~InputGate() override { qApp->removeEventFilter(this); }
   // While the gate is open (a question or an error box of the job is up),
   // input passes, so the box can be answered.
@@ -78,7 +82,14 @@ class InputGate : public QObject {
       case QEvent::MouseButtonDblClick:
       case QEvent::Wheel:
       case QEvent::Close:
+        return true;
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
       case QEvent::Drop:
+        // Files dropped on a running queue join it; any other drop is
+        // refused, so its source is not told that it was taken.
+        if (takesDrops_) return false;
+        if (event->type() != QEvent::Drop) static_cast<QDropEvent*>(event)->ignore();
         return true;
       default:
         return false;
@@ -87,6 +98,7 @@ class InputGate : public QObject {
 
  private:
   QWidget* window_;
+  bool takesDrops_;
   bool escapeReleased_ = false;
   bool closeRequested_ = false;
   bool open_ = false;
@@ -94,15 +106,23 @@ class InputGate : public QObject {
 
 class DialogHost : public convert::JobHost {
  public:
-  DialogHost(QWidget* owner, QString title, InputGate* gate)
-      : owner_(owner), title_(std::move(title)), gate_(gate) {}
+  // `answerToAll`: a queue's answer to all its questions (1 Yes, -1 No, 0
+  // none yet), or null outside a queue.
+  DialogHost(QWidget* owner, QString title, InputGate* gate, int* answerToAll)
+      : owner_(owner), title_(std::move(title)), gate_(gate), answerToAll_(answerToAll) {}
   const char* LoadString(int id) override {
     return texts::LoadString(id + LanguageSetting::Current().languageBase());
   }
   bool AskYesNo(const std::string& text) override {
+    if (answerToAll_ != nullptr && *answerToAll_ != 0) return *answerToAll_ > 0;
     InputGate::Opening open(gate_);
-    return QMessageBox::critical(owner_, title_, QString::fromStdString(text),
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+    if (answerToAll_ != nullptr) buttons |= QMessageBox::YesToAll | QMessageBox::NoToAll;
+    const auto answer =
+        QMessageBox::critical(owner_, title_, QString::fromStdString(text), buttons);
+    if (answerToAll_ != nullptr && answer == QMessageBox::YesToAll) *answerToAll_ = 1;
+    if (answerToAll_ != nullptr && answer == QMessageBox::NoToAll) *answerToAll_ = -1;
+    return answer == QMessageBox::Yes || answer == QMessageBox::YesToAll;
   }
   // The close box was pressed during the walk: true when the user agrees
   // to stop it and close.
@@ -124,6 +144,7 @@ class DialogHost : public convert::JobHost {
   QWidget* owner_;
   QString title_;
   InputGate* gate_;
+  int* answerToAll_;
 };
 
 // The bar of the main dialog, Esc, and the close box as a request to stop.
@@ -221,8 +242,20 @@ void ConverterApp::ShowHelp() {
     QMessageBox::warning(mainWindow_, title(), QString::fromStdString(text));
     return;
   }
+  // In front of a modal dialog, which would otherwise keep the help behind
+  // it and take its input; when that dialog closes, the help stays open.
+  QWidget* modal = QApplication::activeModalWidget();
+  QWidget* owner = modal != nullptr ? modal : mainWindow_;
+  if (helpViewer_ != nullptr && helpViewer_->parentWidget() != owner) {
+    MoveHelpTo(owner);
+  }
+  if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+    connect(
+        dialog, &QDialog::finished, this, [this] { MoveHelpTo(mainWindow_); },
+        Qt::SingleShotConnection);
+  }
   if (helpViewer_ == nullptr) {
-    helpViewer_ = new QTextBrowser(mainWindow_);
+    helpViewer_ = new QTextBrowser(owner);
     helpViewer_->setWindowFlag(Qt::Window);
     helpViewer_->resize(560, 480);
     helpViewer_->setAttribute(Qt::WA_DeleteOnClose);
@@ -238,22 +271,40 @@ void ConverterApp::ShowHelp() {
   helpViewer_->raise();
 }
 
+void ConverterApp::MoveHelpTo(QWidget* owner) {
+  if (helpViewer_ == nullptr || helpViewer_->parentWidget() == owner) return;
+  const bool shown = helpViewer_->isVisible();
+  const QRect place = helpViewer_->geometry();
+  helpViewer_->setParent(owner, helpViewer_->windowFlags());
+  helpViewer_->setGeometry(place);
+  if (shown) helpViewer_->show();
+}
+
 void ConverterApp::QuitHelp() {
   if (helpViewer_ != nullptr) helpViewer_->close();
 }
 
 convert::JobResult ConverterApp::Execute(const std::string& input, const std::string& output,
                                          int mode, bool inPlace, QProgressBar* progress) {
-  InputGate gate(mainWindow_);
-  DialogHost host(mainWindow_, title(), &gate);
+  InputGate gate(mainWindow_, queue_.active);
+  DialogHost host(mainWindow_, title(), &gate, queue_.active ? &queue_.answerToAll : nullptr);
   BarProgress bar(progress, &gate, &host);
   convert::ConversionJob job(&host, &bar);
+  if (queue_.keepExisting) job.KeepExistingOutput();
   const convert::JobResult result =
       inPlace ? job.ExecuteInPlace(input, mode) : job.Execute(input, output, mode);
   // A close box pressed while a question of the job was up, with no walk
   // after it to ask about: the run is over, the window closes.
   closeRequested_ = bar.closeAgreed() || gate.TakeCloseRequest();
   return result;
+}
+
+void ConverterApp::BeginQueue(bool keepExisting) {
+  queue_ = QueueSession{true, keepExisting, 0};
+}
+
+void ConverterApp::EndQueue() {
+  queue_ = QueueSession{};
 }
 
 }  // namespace ui

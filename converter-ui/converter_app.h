@@ -34,7 +34,8 @@ class ConverterApp : public QObject {
   int RunApplication();
   // Shows the help file of the current language (ClmlEng/ClmlGer/ClmlFre.hlp
   // beside the program) in the help viewer, which Esc and Ctrl+W close; a
-  // missing file is reported.
+  // missing file is reported. Asked from a modal dialog, the help opens in
+  // front of it and stays when the dialog closes.
   void ShowHelp();
   // Closes the help viewer.
   void QuitHelp();
@@ -47,6 +48,13 @@ class ConverterApp : public QObject {
                              bool inPlace, QProgressBar* progress);
   // True when the user agreed, during the last Execute, to stop it and close.
   bool closeRequested() const { return closeRequested_; }
+  // Between these two calls the runs are a queue's: a question of a job
+  // offers Yes, No, Yes to all and No to all, and an answer to all stands
+  // for every later question of the queue; files dropped on the main window
+  // reach it (else a drop during a run is refused). With `keepExisting`, an
+  // output that exists already is left as it is (the job's verdict: skipped).
+  void BeginQueue(bool keepExisting);
+  void EndQueue();
   // Loads the toolkit's own texts (standard buttons, file dialogs) in the
   // current language.
   void LoadToolkitTexts();
@@ -65,12 +73,21 @@ class ConverterApp : public QObject {
   QString HelpFileName() const;
 
  private:
+  // Makes the help viewer a window of `owner`, keeping its place.
+  void MoveHelpTo(QWidget* owner);
+
   QStringList arguments_;
   MainDialog* mainWindow_ = nullptr;
   QString helpFolder_;
   QPointer<QTextBrowser> helpViewer_;
   QTranslator* toolkitTexts_ = nullptr;
   bool closeRequested_ = false;
+  // The queue that runs, if one does.
+  struct QueueSession {
+    bool active = false;
+    bool keepExisting = false;
+    int answerToAll = 0;  // 1 Yes to all, -1 No to all, 0 none yet
+  } queue_;
 };
 
 }  // namespace ui

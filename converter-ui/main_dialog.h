@@ -9,30 +9,28 @@
 // The start-up steps run once per opening of the dialog (the first one and
 // each restart), never again when the window is restored after being
 // minimised. Each opening puts the window where the last one closed it (in
-// this run or an earlier one; the settings store keeps the place). A picture
-// of the input's first frame is decoded on a worker thread, so typing and
-// opening never wait for it.
+// this run or an earlier one; the settings store keeps the place). Beside the
+// summary, the picture of the input's first frame (PictureView); under the
+// Start button, the progress of a run (ProgressStrip).
 //
-// Two or more files dropped or browsed at once make a queue: the dialog lists
-// them and converts one after another into the output folder (or each in
-// place), as clipmill-cli's batches do (convert/batch_outputs.h), showing
-// each file's state in the list. Esc stops the running file and leaves the
-// rest; a refused file does not stop the others.
+// Two or more files dropped or browsed at once make a queue
+// (ConversionQueue), which Start converts one after another into the output
+// folder or each in place.
 //
 // The dialog borrows the application object, which must outlive it.
 #pragma once
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
-#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "converter-ui/conversion_queue.h"
 #include "converter-ui/converter_app.h"
 #include "converter-ui/elided_label.h"
 #include "converter-ui/picture_view.h"
+#include "converter-ui/progress_strip.h"
 
 class QCheckBox;
 class QComboBox;
@@ -41,7 +39,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
-class QTreeWidget;
+class QTreeWidgetItem;
 class QPushButton;
 class QDropEvent;
 
@@ -73,9 +71,6 @@ class MainDialog : public QDialog {
   void BrowseOutput();
   void ShowFileInfo();
   void ShowAbout();
-  // The picture at one pixel per screen pixel, in a window of its own that
-  // Esc and Ctrl+W close.
-  void ShowPictureAtFullSize();
   // The menu of the control with the focus, as the Menu key opens it.
   void OpenMenuByKeyboard();
   // The window's own menu: the About entry (text 101 + base) when that text
@@ -99,23 +94,23 @@ class MainDialog : public QDialog {
   int modeIndex() const { return modeIndex_; }
 
   // Controls, by their numbers (for tests and screenshots).
-  QLineEdit* inputEdit() const { return inputEdit_; }         // 1001
-  QLineEdit* outputEdit() const { return outputEdit_; }       // 1003
-  QPushButton* moreButton() const { return moreButton_; }     // 1004
-  QCheckBox* useInputBox() const { return useInputBox_; }     // 1008
-  QComboBox* modeList() const { return modeList_; }           // 1006
-  QPushButton* startButton() const { return startButton_; }   // 1000
-  QLabel* summaryLine(int i) const { return summary_[i]; }    // 1010-1012
-  QProgressBar* progressBar() const { return progressBar_; }  // 1009
-  ColourBar* colourBar() const { return colourBar_; }         // 1007
-  QLabel* iconLabel() const { return icon_; }                 // 100
+  QLineEdit* inputEdit() const { return inputEdit_; }              // 1001
+  QLineEdit* outputEdit() const { return outputEdit_; }            // 1003
+  QPushButton* moreButton() const { return moreButton_; }          // 1004
+  QCheckBox* useInputBox() const { return useInputBox_; }          // 1008
+  QComboBox* modeList() const { return modeList_; }                // 1006
+  QPushButton* startButton() const { return startButton_; }        // 1000
+  QLabel* summaryLine(int i) const { return summary_[i]; }         // 1010-1012
+  QProgressBar* progressBar() const { return progress_->bar(); }   // 1009
+  ColourBar* colourBar() const { return progress_->colourBar(); }  // 1007
+  QLabel* iconLabel() const { return icon_; }                      // 100
   // The line that says what the last action did or why it did nothing.
   QLabel* feedbackLine() const { return feedback_; }
   // Beside the progress bar while a conversion runs.
-  QLabel* progressFigures() const { return progressFigures_; }
-  // The queue: one row per file (its name, flavour, frames and state);
-  // hidden and empty unless two or more files were given at once.
-  QTreeWidget* queueList() const { return queue_; }
+  QLabel* progressFigures() const { return progress_->figures(); }
+  ProgressStrip* progressStrip() const { return progress_; }
+  // The queue: hidden and empty unless two or more files were given at once.
+  ConversionQueue* queueList() const { return queue_; }
   // The first frame of the input (or of what a conversion wrote).
   PictureView* pictureLabel() const { return picture_; }
   const QImage& picture() const { return picture_->image(); }
@@ -138,17 +133,18 @@ class MainDialog : public QDialog {
   void StorePlacement() const;
   // True when `text` names a file the job can read as its input, or is empty.
   static bool AcceptInputName(const std::string& text);
-  void UpdateSummary(bool valid);
+  // The summary lines of `name` (the input, or the queue's selected file),
+  // which "&more ..." details.
+  void UpdateSummary(const std::string& name, bool valid);
   // The output controls work unless "use input file" replaces the input,
   // which the text mode never does.
   void UpdateOutputControls();
   // While a conversion runs, only Esc and the close box act: the controls
   // are disabled, and enabled again (with the focus back) afterwards.
   void SetConverting(bool converting);
-  // Beside the bar of a running conversion: the percent, the MB done and
-  // the time left; while the window is minimised, its title starts with the
-  // percent.
-  void ShowProgressFigures();
+  // While a run goes and the window is minimised, its title starts with the
+  // percent done.
+  void ShowProgressTitle();
   // A message box with an OK button: a warning, or a stop message.
   void ShowMessage(const std::string& text, bool warning);
   void SetFeedback(const QString& text);
@@ -156,21 +152,23 @@ class MainDialog : public QDialog {
   // failure or a damaged input, and the feedback line.
   void ReportConversion(const convert::JobResult& result, const std::string& input,
                         const std::string& output);
-  // Lists `names` as the queue (none: no queue) and empties the input field.
-  void SetQueue(const QStringList& names);
-  // Converts the queue's files one after another; see the class comment.
-  void RunQueue();
-  // Decodes the first frame of `name` on a worker thread and shows it when
-  // it is ready; an empty name clears the picture.
-  void ShowPictureOf(const std::string& name);
-  // `name`: the file the picture is of, for the title of its full size.
-  void SetPicture(const QImage& image, const QString& name);
+  // Adds `names` to the queue; between runs, empties the input field.
+  void AddToQueue(const QStringList& names);
+  // The summary and the picture of the queue's selected row.
+  void ShowQueueRow(QTreeWidgetItem* item);
+  // Files may be dropped: between runs, and on a running queue.
+  bool TakesDrops() const;
+  // Converts the queue's files that hold no output yet (`selectedOnly`: of
+  // the selected rows) one after another, and counts the queue in the
+  // feedback line.
+  void RunQueue(bool selectedOnly);
   // A drop of local files: the first file's path goes to the input field.
   static QStringList DroppedFiles(const QDropEvent* event);
 
   ConverterApp* app_;
   std::string inputName_;
-  std::string inputShown_;  // the input field's text the summary was made for
+  std::string inputShown_;   // the input field's text the summary was made for
+  std::string summaryName_;  // the file the summary shows
   std::string outputName_;
   bool useInputFile_ = false;
   int modeIndex_ = 0;
@@ -187,16 +185,10 @@ class MainDialog : public QDialog {
   QComboBox* modeList_ = nullptr;
   QPushButton* startButton_ = nullptr;
   QLabel* icon_ = nullptr;
-  ColourBar* colourBar_ = nullptr;
-  QProgressBar* progressBar_ = nullptr;
+  ProgressStrip* progress_ = nullptr;
   ElidedLabel* feedback_ = nullptr;
   PictureView* picture_ = nullptr;
-  QString pictureName_;
-  unsigned pictureRequest_ = 0;  // the latest request; older results are dropped
-  QLabel* progressFigures_ = nullptr;
-  QTreeWidget* queue_ = nullptr;
-  QElapsedTimer runClock_;
-  int64_t runInputBytes_ = 0;
+  ConversionQueue* queue_ = nullptr;
   bool converting_ = false;
   QPointer<QWidget> focusBeforeConverting_;
   bool argumentsTaken_ = false;

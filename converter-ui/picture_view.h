@@ -3,10 +3,15 @@
 // with the window. The view takes the focus by Tab or a click; a click,
 // Enter or Space asks for the picture at its full size (activated). The view
 // keeps its own copy of the picture.
+//
+// ShowFirstFrameOf decodes a file's first frame on a worker thread, so
+// typing and opening never wait for it; ShowAtFullSize opens the picture at
+// one pixel per screen pixel in a window of its own.
 #pragma once
 
 #include <QImage>
 #include <QLabel>
+#include <string>
 
 namespace ui {
 
@@ -19,6 +24,13 @@ class PictureView : public QLabel {
   // Shows `image`; a null image empties the view.
   void SetImage(const QImage& image);
   const QImage& image() const { return image_; }
+  // Decodes the first frame of `name` on a worker thread and shows it when
+  // it is ready; an empty name clears the picture. A later call wins over
+  // an earlier one whose picture is not ready yet.
+  void ShowFirstFrameOf(const std::string& name);
+  // The picture at one pixel per screen pixel, in a window of its own that
+  // Esc and Ctrl+W close; titled with the name of the file it is of.
+  void ShowAtFullSize();
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -37,6 +49,8 @@ class PictureView : public QLabel {
   void Scale();
 
   QImage image_;
+  QString name_;          // the file the picture is of, without its folder
+  unsigned request_ = 0;  // the latest decode asked for; older results are dropped
 };
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 # driven by xdotool and read by xprop: what the offscreen tests cannot see.
 #   - a conversion into a deeply nested folder leaves the window's width alone
 #   - the window keeps its place through a change of language
+#   - F1 in the About dialog opens the help in front of it, taking the keys
 #   - a run that ends in the background asks for attention
 #   - the close box during a run asks, stops the run, leaves nothing, closes
 #
@@ -156,6 +157,20 @@ press_until Return about_is_closed || fail "the About dialog did not close"
 wait_for 5 find_main || fail "no main window after the change of language"
 back_in_place() { [ "$(geometry "$main_window")" = "$placed" ]; }
 wait_for 5 back_in_place || fail "placed at $placed, back at $(geometry "$main_window")"
+stop_clipmill
+
+echo "== F1 in the About dialog opens the help in front of it"
+start_clipmill
+xdotool key Tab shift+F10
+wait_for 5 menu_is_open || fail "Shift+F10 opened no menu"
+xdotool sleep 0.3 key Down Return
+wait_for 5 about_is_active || fail "the menu did not open the About dialog"
+help_is_active() { [ "$(xdotool getactivewindow getwindowname)" = ClmlEng.hlp ]; }
+press_until F1 help_is_active || fail "F1 in the About dialog left the help behind it"
+# The help takes the keys: Esc closes it, not the About dialog.
+help_is_closed() { ! box_window ClmlEng.hlp | grep -q .; }
+press_until Escape help_is_closed || fail "Esc did not reach the help"
+about_is_open || fail "Esc for the help closed the About dialog"
 stop_clipmill
 
 echo "== a run that ends in the background asks for attention"

@@ -1,14 +1,17 @@
 // clipmill-screenshots: writes PNG pictures of the converter's dialogs in the
 // three languages, as a person would see them: the main dialog with a clip's
 // summary and the picture of its first frame (main-TAG.png), the main dialog
-// with a queue of three files (queue-TAG.png), the first frame's picture in
+// with a queue of three files while it runs, with the whole queue's figures
+// (queue-running-TAG.png), and after it, one file recovered
+// (queue-TAG.png), the first frame's picture in
 // its own window at one pixel per screen pixel (picture-TAG.png), the
 // information dialog of that clip (info-TAG.png) and the About dialog
 // (about-TAG.png); TAG is eng, ger or fre.
 //   clipmill-screenshots OUTDIR CLIP.avi
-// The queue is CLIP.avi and two copies of it, made in a temporary folder
-// under other names. Runs on the offscreen platform when there is no
-// display.
+// The queue is CLIP.avi, a copy of it, and a copy with a block of zeros in
+// its middle (as a lost block of a card leaves it), made in a temporary
+// folder under other names and converted into a folder there. Runs on the
+// offscreen platform when there is no display.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -17,8 +20,10 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 #include "converter-ui/about_dialog.h"
@@ -55,10 +60,11 @@ bool WaitForPicture(const ui::MainDialog& main) {
   return !main.picture().isNull();
 }
 
-// The window ShowPictureAtFullSize opens: a top-level scroll area owned by
-// the dialog.
+// The window PictureView::ShowAtFullSize opens: a top-level scroll area owned
+// by the picture.
 QScrollArea* PictureWindow(const ui::MainDialog& main) {
-  for (QScrollArea* area : main.findChildren<QScrollArea*>(Qt::FindDirectChildrenOnly)) {
+  for (QScrollArea* area :
+       main.pictureLabel()->findChildren<QScrollArea*>(Qt::FindDirectChildrenOnly)) {
     if (area->isWindow() && area->isVisible()) return area;
   }
   return nullptr;
@@ -81,7 +87,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "clipmill-screenshots: no such file: %s\n", qPrintable(clip));
     return 1;
   }
-  // The queue's other two files: copies of the clip under other names.
+  // The queue's other two files: copies of the clip under other names, the
+  // last one with a block of zeros in its middle.
   QTemporaryDir copies;
   QStringList queue{clip};
   const QString base = QFileInfo(clip).completeBaseName();
@@ -93,6 +100,16 @@ int main(int argc, char** argv) {
       return 1;
     }
     queue << copy;
+  }
+  {
+    QFile damaged(queue.last());
+    const qint64 size = damaged.size();
+    const qint64 block = std::min<qint64>(65536, size / 8);
+    if (!damaged.open(QIODevice::ReadWrite) || !damaged.seek(size / 2) ||
+        damaged.write(QByteArray(block, '\0')) != block) {
+      std::fprintf(stderr, "clipmill-screenshots: cannot damage %s\n", qPrintable(queue.last()));
+      return 1;
+    }
   }
   QDir().mkpath(folder);
   bool ok = true;
@@ -113,7 +130,7 @@ int main(int argc, char** argv) {
     }
     ok = Save(&main, path("main")) && ok;
 
-    main.ShowPictureAtFullSize();
+    main.pictureLabel()->ShowAtFullSize();
     QApplication::processEvents();
     if (QScrollArea* window = PictureWindow(main)) {
       ok = SaveGrab(window, path("picture")) && ok;
@@ -136,7 +153,25 @@ int main(int argc, char** argv) {
     queued.show();
     QApplication::processEvents();
     queued.FilesDropped(queue);
-    ok = Save(&queued, path("queue")) && ok;
+    const QString outputs = copies.filePath(QStringLiteral("out-") + tag);
+    QDir().mkpath(outputs);
+    queued.outputEdit()->setText(outputs);
+    emit queued.outputEdit()->editingFinished();
+    // Halfway through the queue, its figures beside the bar.
+    bool grabbed = false;
+    QObject::connect(queued.progressBar(), &QProgressBar::valueChanged, &queued, [&] {
+      if (grabbed || queued.progressStrip()->percent() < 50) return;
+      grabbed = true;
+      ok = SaveGrab(&queued, path("queue-running")) && ok;
+    });
+    queued.StartConversion();
+    if (!grabbed) {
+      std::fprintf(stderr, "clipmill-screenshots: the queue ran too short for %s\n",
+                   qPrintable(path("queue-running")));
+      ok = false;
+    }
+    queued.queueList()->setCurrentItem(nullptr);
+    ok = SaveGrab(&queued, path("queue")) && ok;
   }
   return ok ? 0 : 1;
 }

@@ -203,6 +203,14 @@ enum StringId : int {
   kQueueCutOff = 439,     // where the input ended
   kCancelledNoneFinished = 440,
   kCancelledSomeFinished = 441,  // finished, files, their names
+  kQueueDeclined = 442,          // the user answered No
+  kQueueEscAgain = 443,          // a file stopped by Esc; the queue goes on
+  kQueueReplaceOutputs = 444,    // "%d" files whose outputs exist
+  kQueueRemove = 445,            // the queue's menu
+  kQueueMoveUp = 446,
+  kQueueMoveDown = 447,
+  kQueueRunAgain = 448,
+  kQueueOpenOutputFolder = 449,
   // clipmill-cli's help: the program's and each command's (printed as they
   // are; a "%" in them is text).
   kHelpProgram = 500,

@@ -75,6 +75,7 @@ std::string QueueStateText(const convert::JobResult& result, const std::string& 
     case Verdict::kSkipped:
       return FillParts(kLineSkippedSingle, languageBase, "'" + output + "'", "", "");
     case Verdict::kDeclined:
+      return LoadString(kQueueDeclined + languageBase);
     case Verdict::kCancelled:
       return LoadString(kQueueStopped + languageBase);
     case Verdict::kRefused:
