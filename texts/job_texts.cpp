@@ -181,6 +181,24 @@ bool SaidInFeedbackLine(JobFailure failure) {
   return words != nullptr && words->feedbackLine;
 }
 
+namespace {
+
+// Whether `result` is an output that could not be made because its folder
+// takes no new file (permissions, a read-only file system): the folder is
+// what the user must change, so it is what is named.
+bool FolderRefuses(const convert::JobResult& result) {
+  return result.failure == JobFailure::kCannotCreateOutput &&
+         (result.error == EACCES || result.error == EPERM || result.error == EROFS);
+}
+
+std::string FolderOf(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+}  // namespace
+
 std::string JobFailureMessage(const convert::JobResult& result, const std::string& input,
                               const std::string& output, int languageBase) {
   const FailureWords* words = WordsOf(result.failure);
@@ -188,6 +206,10 @@ std::string JobFailureMessage(const convert::JobResult& result, const std::strin
   const std::string& name = namesInput ? input : output;
   if (result.failure == JobFailure::kUnusableDestination && result.error == EISDIR) {
     return MessageText(kOutputIsFolder, name, languageBase);
+  }
+  if (FolderRefuses(result)) {
+    return MessageText(kFolderRefusesBox, FolderOf(output), languageBase) + "\n\n" +
+           ReasonText(result.error, languageBase);
   }
   std::string text =
       MessageText(words != nullptr ? words->desktopId : kCannotWriteOutput, name, languageBase);
@@ -207,6 +229,9 @@ std::string JobFailureLine(const convert::JobResult& result, const std::string& 
                              : result.failure == JobFailure::kReferenceMismatch
                                  ? ReferenceDifferenceText(result.difference, languageBase)
                                  : result.text;
+  if (FolderRefuses(result)) {
+    return FillLine(kLineFolderRefuses, languageBase, Quoted(FolderOf(output)), reason);
+  }
   return FillLine(id, languageBase, Quoted(words->namesInput ? input : output), reason);
 }
 

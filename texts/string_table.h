@@ -157,6 +157,9 @@ enum StringId : int {
   kMovieListsRebuilt = 353,    // a conversion or repair
   kMovieListsLost = 354,       // the map and the check
   kStreamsLost = 355,          // "%s" the streams' numbers, "%d" their chunks
+  // A folder that takes no new file ("%s" the folder, "%r" the reason).
+  kLineFolderRefuses = 356,
+  kFolderRefusesBox = 357,
   // The desktop program's queue of files: its columns, a file's states, and
   // what the queue did.
   kQueueFileColumn = 400,

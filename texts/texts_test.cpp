@@ -191,7 +191,7 @@ TEST(JobTexts, EveryFailureIsWordedInEveryLanguage) {
       {JobFailure::kUnusableDestination, {platform::kErrorNotRegularFile, false}},
       {JobFailure::kCannotOpenInput, {ENOENT, true}},
       {JobFailure::kOutOfMemory, {0, true}},
-      {JobFailure::kCannotCreateOutput, {EACCES, false}},
+      {JobFailure::kCannotCreateOutput, {ENOSPC, false}},  // EACCES: AFolderThatTakesNoFileIsNamed
       {JobFailure::kCannotWriteOutput, {ENOSPC, false}},
       {JobFailure::kCannotCommit, {EXDEV, false}},
       {JobFailure::kInputChanged, {0, true}},
@@ -257,6 +257,32 @@ TEST(JobTexts, ProgressFiguresInEachLanguage) {
   for (const auto& c : cases) {
     EXPECT_EQ(ProgressFigures(c.done, c.total, c.secondsLeft, c.base), c.text) << c.text;
   }
+}
+
+// An output its folder takes no new file for names the folder, the thing to
+// change; other failures to create it name the file.
+TEST(JobTexts, AFolderThatTakesNoFileIsNamed) {
+  convert::JobResult result;
+  result.verdict = convert::Verdict::kFailed;
+  result.failure = convert::JobFailure::kCannotCreateOutput;
+  const struct {
+    int error;
+    std::string output;
+    std::string line;
+  } cases[] = {
+      {EACCES, "/media/cd/out.avi", "cannot create a file in the folder '/media/cd': "},
+      {EROFS, "out.avi", "cannot create a file in the folder '.': "},
+      {ENOSPC, "/tmp/out.avi", "cannot create '/tmp/out.avi': "},
+  };
+  for (const auto& c : cases) {
+    result.error = c.error;
+    EXPECT_EQ(JobFailureLine(result, "in.avi", c.output, kEnglishBase).rfind(c.line, 0), 0u)
+        << JobFailureLine(result, "in.avi", c.output, kEnglishBase);
+  }
+  result.error = EACCES;
+  EXPECT_EQ(JobFailureMessage(result, "in.avi", "/media/cd/out.avi", kGermanBase)
+                .rfind("Kann im Ordner keine Datei anlegen:\n/media/cd\n\n", 0),
+            0u);
 }
 
 // Every kind of damage a walk deals with has its part in the account, for
