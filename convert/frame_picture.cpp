@@ -12,6 +12,7 @@
 #include <memory>
 #include <utility>
 
+#include "convert/jpeg_decode_errors.h"
 #include "platform/storage/mmio.h"
 #include "platform/storage/mmio_storage.h"
 #include "riff/chunk_buffer.h"
@@ -24,34 +25,16 @@ namespace {
 using riff::ChunkRecord;
 using riff::FourCC;
 
-// Decoder errors end the decode through a jump back into DecodeInto.
-struct ErrorManager {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-};
-
-void OnError(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
-}
-void OnMessage(j_common_ptr /*info*/) {}
-
-// Ends a progressive decode that goes past kMaxScans scans: a small hostile
-// file can hold thousands, each a pass over the whole picture.
-void OnProgress(j_common_ptr info) {
-  auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-  if (decompress->input_scan_number > kMaxScans) OnError(info);
-}
-
 // Only plain data lives in this frame between setjmp and a jump back to it;
 // the picture is owned by the caller.
 bool DecodeInto(const uint8_t* data, size_t size, Picture* picture, size_t* used) {
   jpeg_decompress_struct info;
-  ErrorManager errors;
+  JpegErrorManager errors;
   info.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = OnError;
-  errors.base.output_message = OnMessage;
+  errors.base.error_exit = OnJpegError;
+  errors.base.output_message = OnJpegMessage;
   jpeg_progress_mgr progress{};
-  progress.progress_monitor = OnProgress;
+  progress.progress_monitor = OnJpegProgress;
   jpeg_create_decompress(&info);
   info.progress = &progress;
   if (setjmp(errors.jump) != 0) {

@@ -5,6 +5,8 @@
 
 #include <csetjmp>
 
+#include "convert/jpeg_decode_errors.h"
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -17,25 +19,6 @@ namespace {
 
 // The decoder's memory for one picture; past it libjpeg fails the picture.
 constexpr long kMostMemory = 64L << 20;
-
-// Decoder errors end the image through a jump back into DecodeImage.
-struct ErrorManager {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-};
-
-void OnError(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
-}
-// Warnings are counted by libjpeg's own emit_message; nothing is printed.
-void OnMessage(j_common_ptr /*info*/) {}
-
-// Ends a progressive decode that goes past kMaxScans scans: a small hostile
-// image can hold thousands, each a pass over every block.
-void OnProgress(j_common_ptr info) {
-  auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-  if (decompress->input_scan_number > kMaxScans) OnError(info);
-}
 
 // Whether the header's picture is one a decode may allocate for: within the
 // size limits, and with no more 8 x 8 blocks than the `size` bytes of data
@@ -69,16 +52,16 @@ size_t NextImage(const uint8_t* data, size_t size, size_t from) {
 
 struct PictureDecodeCheck::Decoder {
   jpeg_decompress_struct info;
-  ErrorManager errors;
+  JpegErrorManager errors;
   jpeg_progress_mgr progress{};
 };
 
 PictureDecodeCheck::PictureDecodeCheck() : decoder_(std::make_unique<Decoder>()) {
   Decoder& d = *decoder_;
   d.info.err = jpeg_std_error(&d.errors.base);
-  d.errors.base.error_exit = OnError;
-  d.errors.base.output_message = OnMessage;
-  d.progress.progress_monitor = OnProgress;
+  d.errors.base.error_exit = OnJpegError;
+  d.errors.base.output_message = OnJpegMessage;
+  d.progress.progress_monitor = OnJpegProgress;
   jpeg_create_decompress(&d.info);
   d.info.progress = &d.progress;
   // The most one picture may take: a field of 4K (17 MB of coefficients)
@@ -96,7 +79,7 @@ namespace {
 // it decoded with no error and no warning. `used` receives the bytes the
 // decoder read. Only plain data lives in this frame between setjmp and a
 // jump back to it; the decoder stays usable for the next image either way.
-bool DecodeImage(jpeg_decompress_struct* info, ErrorManager* errors, const uint8_t* data,
+bool DecodeImage(jpeg_decompress_struct* info, JpegErrorManager* errors, const uint8_t* data,
                  size_t size, size_t* used) {
   errors->base.num_warnings = 0;
   *used = 0;

@@ -72,8 +72,8 @@ FourCC ChunkScanner::FrameIdOneBitFrom(FourCC id) const {
   return FourCC();
 }
 
-int64_t ChunkScanner::FindHeaderListChunk(RiffFile& file, int64_t from, int64_t limit) {
-  limit = std::min(limit, file.Size());
+template <typename Look>
+int64_t ChunkScanner::EachBlock(RiffFile& file, int64_t from, int64_t limit, Look look) {
   if (block_.size() < kSearchBlock + kHitBytes) block_.resize(kSearchBlock + kHitBytes);
   for (int64_t start = from; start + static_cast<int64_t>(ChunkRecord::kHeaderSize) <= limit;
        start += static_cast<int64_t>(kSearchBlock)) {
@@ -83,18 +83,26 @@ int64_t ChunkScanner::FindHeaderListChunk(RiffFile& file, int64_t from, int64_t 
     const auto candidates = static_cast<size_t>(
         std::min<int64_t>(got - static_cast<int64_t>(ChunkRecord::kHeaderSize) + 1,
                           static_cast<int64_t>(kSearchBlock)));
+    const int64_t hit = look(start, static_cast<size_t>(got), candidates);
+    if (hit >= 0) return hit;
+  }
+  return -1;
+}
+
+int64_t ChunkScanner::FindHeaderListChunk(RiffFile& file, int64_t from, int64_t limit) {
+  limit = std::min(limit, file.Size());
+  return EachBlock(file, from, limit, [&](int64_t start, size_t got, size_t candidates) {
     for (size_t i = 0; i < candidates; ++i) {
       const uint8_t* header = block_.data() + i;
       const FourCC id(platform::ReadLE32(header));
-      const bool typed = i + 12 <= static_cast<size_t>(got);
-      const FourCC type = typed ? FourCC(platform::ReadLE32(header + 8)) : FourCC();
+      const FourCC type = i + 12 <= got ? FourCC(platform::ReadLE32(header + 8)) : FourCC();
       if (!IsHeaderListChunk(id, type)) continue;
       const int64_t offset = start + static_cast<int64_t>(i);
       const int64_t end = offset + ChunkRecord::kHeaderSize + platform::ReadLE32(header + 4);
       if (end <= limit) return offset;
     }
-  }
-  return -1;
+    return int64_t{-1};
+  });
 }
 
 bool ChunkScanner::IsMovieId(FourCC id, int streamCount) {
@@ -159,15 +167,7 @@ int64_t ChunkScanner::FindNext(RiffFile& file, int64_t from, int64_t limit) {
 }
 
 int64_t ChunkScanner::Search(RiffFile& file, int64_t from, int64_t limit) {
-  if (block_.size() < kSearchBlock + kHitBytes) block_.resize(kSearchBlock + kHitBytes);
-  for (int64_t start = from; start + static_cast<int64_t>(ChunkRecord::kHeaderSize) <= limit;
-       start += static_cast<int64_t>(kSearchBlock)) {
-    const int64_t want = std::min<int64_t>(static_cast<int64_t>(block_.size()), limit - start);
-    const int64_t got = file.PeekAt(start, block_.data(), static_cast<size_t>(want));
-    if (got < static_cast<int64_t>(ChunkRecord::kHeaderSize)) return -1;
-    const auto candidates = static_cast<size_t>(
-        std::min<int64_t>(got - static_cast<int64_t>(ChunkRecord::kHeaderSize) + 1,
-                          static_cast<int64_t>(kSearchBlock)));
+  return EachBlock(file, from, limit, [&](int64_t start, size_t got, size_t candidates) {
     for (size_t i = 0; i < candidates;) {
       // Zeros of a lost block or of space a capture reserved (gigabytes, in
       // a sparse file) pass a page at a time where they fill it (a stretch
@@ -187,14 +187,14 @@ int64_t ChunkScanner::Search(RiffFile& file, int64_t from, int64_t limit) {
         }
       }
       if (kHitStarts.table[block_[i]]) {
-        const size_t count = std::min(kHitBytes, static_cast<size_t>(got) - i);
+        const size_t count = std::min(kHitBytes, got - i);
         const int64_t offset = start + static_cast<int64_t>(i);
         if (IsSearchHit(file, offset, block_.data() + i, count)) return offset;
       }
       ++i;
     }
-  }
-  return -1;
+    return int64_t{-1};
+  });
 }
 
 }  // namespace riff

@@ -65,6 +65,12 @@ class ChunkScanner {
   static bool IsMovieId(FourCC id, int streamCount);
   static bool IsStreamSuffix(FourCC id);
   int64_t Search(RiffFile& file, int64_t from, int64_t limit);
+  // Reads [from, limit) a block at a time, each overlapping the next by
+  // the bytes a hit needs, and hands each to `look` (its offset, the bytes
+  // read, the positions a header may start at): the first offset `look`
+  // returns, or -1.
+  template <typename Look>
+  int64_t EachBlock(RiffFile& file, int64_t from, int64_t limit, Look look);
 
   int streamCount_ = 0;
   std::vector<uint8_t> block_;
