@@ -12,6 +12,7 @@ PrefixedStorage::PrefixedStorage(std::vector<uint8_t> prefix, std::unique_ptr<Mm
 
 int64_t PrefixedStorage::ReadAt(int64_t offset, void* destination, size_t count) {
   if (offset < 0) return -EINVAL;
+  if (count == 0) return 0;
   auto* out = static_cast<uint8_t*>(destination);
   const auto prefixSize = static_cast<int64_t>(prefix_.size());
   size_t done = 0;
