@@ -18,14 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using cli::test::JsonValue;
 
-// The JSON Lines of `out`, each line checked to be one valid object.
-std::vector<JsonValue> JsonLines(const std::string& out) {
-  bool valid = false;
-  std::vector<JsonValue> lines = cli::test::ParseJsonLines(out, &valid);
-  EXPECT_TRUE(valid) << out;
-  for (const JsonValue& line : lines) EXPECT_EQ(line.type, JsonValue::Type::kObject) << out;
-  return lines;
-}
+using cli::test::JsonLines;
 
 // check --decode names the frames whose pictures do not decode, in the text
 // and the JSON alike; with --jobs the lines keep the order of the files; a

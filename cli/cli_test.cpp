@@ -595,14 +595,7 @@ namespace {
 
 using cli::test::JsonValue;
 
-// The JSON Lines of `out`, each line checked to be one valid object.
-std::vector<JsonValue> JsonLines(const std::string& out) {
-  bool valid = false;
-  std::vector<JsonValue> lines = cli::test::ParseJsonLines(out, &valid);
-  EXPECT_TRUE(valid) << out;
-  for (const JsonValue& line : lines) EXPECT_EQ(line.type, JsonValue::Type::kObject) << out;
-  return lines;
-}
+using cli::test::JsonLines;
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

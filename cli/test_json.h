@@ -5,6 +5,8 @@
 // bytes included. Test code only.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -225,6 +227,16 @@ inline std::vector<JsonValue> ParseJsonLines(const std::string& text, bool* vali
     start = end + 1;
   }
   return values;
+}
+
+// The JSON Lines of `out` for a test, each line checked to be one valid
+// object.
+inline std::vector<JsonValue> JsonLines(const std::string& out) {
+  bool valid = false;
+  std::vector<JsonValue> lines = ParseJsonLines(out, &valid);
+  EXPECT_TRUE(valid) << out;
+  for (const JsonValue& line : lines) EXPECT_EQ(line.type, JsonValue::Type::kObject) << out;
+  return lines;
 }
 
 }  // namespace cli::test
