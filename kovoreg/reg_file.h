@@ -35,6 +35,9 @@
 
 namespace kovoreg {
 
+// The first line of every registry file written (and the newer of the two
+// that are read).
+constexpr char kRegFileHeader[] = "Windows Registry Editor Version 5.00";
 // The longest line that import reads, and the most bytes one value holds;
 // export refuses what import would not read back.
 constexpr size_t kMaxLine = size_t{16} << 20;
