@@ -26,17 +26,9 @@ constexpr int64_t kBytesCompared = int64_t{16} << 20;
 constexpr size_t kFrameBytesRead = size_t{4} << 20;
 constexpr size_t kMaxImages = 4;
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // The stream number of a stream chunk ("01wb": 1), or -1.
 int StreamNumber(FourCC id) {
-  if (!IsDigit(id.At(0)) || !IsDigit(id.At(1))) return -1;
-  if (!(id.EndsWith('d', 'c') || id.EndsWith('d', 'b') || id.EndsWith('w', 'b') ||
-        id.EndsWith('p', 'c') || id.EndsWith('t', 'x'))) {
-    return -1;
-  }
+  if (!riff::ChunkScanner::IsStreamChunk(id)) return -1;
   return (id.At(0) - '0') * 10 + (id.At(1) - '0');
 }
 
@@ -66,10 +58,8 @@ bool FollowedByMovieData(riff::RiffFile& file, int64_t offset, const Header& chu
   const int64_t next = offset + kHeaderSize + PaddedSize(chunk.size);
   Header header;
   if (next >= file.Size() || !PeekHeader(file, next, &header)) return true;
-  const FourCC id = header.id;
-  return StreamNumber(id) >= 0 || id == FourCC("LIST") || id == FourCC("JUNK") ||
-         id == FourCC("idx1") || id == FourCC("RIFF") ||
-         (id.At(0) == 'i' && id.At(1) == 'x' && IsDigit(id.At(2)) && IsDigit(id.At(3)));
+  // Any stream's chunk, a list, filler, an index, or a later form.
+  return riff::ChunkScanner().IsMovieId(header.id) || header.id == FourCC("RIFF");
 }
 
 bool IsStartOfFrame(uint8_t code) {
